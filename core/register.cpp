@@ -457,13 +457,22 @@ const dovekBuiltinCommand dovekBuiltinCommands[] = {
 const int dovekBuiltinCommandCount =
     (int)(sizeof dovekBuiltinCommands / sizeof dovekBuiltinCommands[0]);
 
+dovekCmdFunc dovekBuiltinHandler(const dovekBuiltinCommand& row) {
+    if (row.func) return row.func;
+    for (int t = 0; t < dovekModuleCommandTableCount; t++)
+        for (const dovekBuiltinCommand* m = dovekModuleCommandTables[t]; m->name; m++)
+            if (strcmp(m->name, row.name) == 0) return m->func;
+    return nullptr;
+}
+
 int dovekRegisterCommands(dovekInterp* interp, unsigned short noExit) {
     int answer = 0;
     for (int i = 0; i < dovekBuiltinCommandCount; i++) {
         const dovekBuiltinCommand& row = dovekBuiltinCommands[i];
-        if (!row.func) continue;
+        dovekCmdFunc func = dovekBuiltinHandler(row);
+        if (!func) continue;
         if (noExit && strcmp(row.name, "exit") == 0) continue;
-        answer = dovekRegisterCommand(interp, row.name, row.func, nullptr, DOVEK_CMD_BUILTIN);
+        answer = dovekRegisterCommand(interp, row.name, func, nullptr, DOVEK_CMD_BUILTIN);
     }
     return answer;
 }

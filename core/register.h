@@ -14,6 +14,16 @@ struct dovekBuiltinCommand {
 extern const dovekBuiltinCommand dovekBuiltinCommands[];
 extern const int dovekBuiltinCommandCount;
 
+// Command modules supply the handlers of their own rows: each module defines one table of
+// {name, handler} rows ending with a {nullptr, nullptr} row, and every name in it is a row
+// of dovekBuiltinCommands that holds nullptr there. The order table still decides the order.
+extern const dovekBuiltinCommand* const dovekModuleCommandTables[];
+extern const int dovekModuleCommandTableCount;
+
+// The handler of a row: its own, else the one a module supplies for its name (nullptr when
+// neither has one).
+dovekCmdFunc dovekBuiltinHandler(const dovekBuiltinCommand& row);
+
 // Registers every row that has a handler (private data NULL, kind 0), leaving out "exit"
 // when noExit is not 0. Answers the answer of the last registration made (0 when none).
 int dovekRegisterCommands(dovekInterp* interp, unsigned short noExit);

@@ -16,6 +16,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #pragma GCC diagnostic pop
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -293,16 +294,35 @@ TEST(HostRegister, EveryRowWithAHandlerIsRegistered) {
     for (int i = 0; i < dovekBuiltinCommandCount; i++) {
         const dovekBuiltinCommand& row = dovekBuiltinCommands[i];
         dovekCmd* c = dovekGetCommand(h.I, row.name);
-        if (!row.func) continue;
+        dovekCmdFunc func = dovekBuiltinHandler(row);
+        if (!func) continue;
         withHandler++;
         ASSERT_NE(c, nullptr) << row.name;
         if (strcmp(row.name, "stack") != 0) {
-            EXPECT_EQ(c->func, row.func) << row.name;
+            EXPECT_EQ(c->func, func) << row.name;
         }
     }
     EXPECT_GE(h.interp.count, 6);
     EXPECT_LE(h.interp.count, withHandler);
     EXPECT_EQ(dovekGetCommand(h.I, "set")->func, &dovekCommandSet);
+}
+
+// A module's row must name a row of the order table that has no handler of its own, and no
+// two modules may supply the same name (a typo would leave a command silently unregistered).
+TEST(HostRegister, ModuleRowsNameEmptyOrderRows) {
+    std::map<std::string, int> orderRows;  // name -> 1 when the order table has its handler
+    for (int i = 0; i < dovekBuiltinCommandCount; i++)
+        orderRows[dovekBuiltinCommands[i].name] |= dovekBuiltinCommands[i].func ? 1 : 0;
+    std::set<std::string> supplied;
+    for (int t = 0; t < dovekModuleCommandTableCount; t++) {
+        for (const dovekBuiltinCommand* m = dovekModuleCommandTables[t]; m->name; m++) {
+            auto row = orderRows.find(m->name);
+            ASSERT_NE(row, orderRows.end()) << m->name << " is not in the order table";
+            EXPECT_EQ(row->second, 0) << m->name << " has a handler in the order table";
+            EXPECT_NE(m->func, nullptr) << m->name;
+            EXPECT_TRUE(supplied.insert(m->name).second) << m->name << " supplied twice";
+        }
+    }
 }
 
 // ---- set ---------------------------------------------------------------------------------

@@ -1,1 +1,0 @@
-// Keeps the commands library non-empty while its folders fill up.
