@@ -272,13 +272,16 @@ int arrayUnset(dovekInterp* interp, int argc, char** argv, const Flags& f) {
                 dovekSetResult(interp, "0");
                 return DOVEK_ERROR;
             }
-            if (!v->parent) {
+            if (v->parent) {
+                // A link's table belongs to its target and stays: only the link goes.
+                code = dropLinkRecord(interp, word.c_str()) ? DOVEK_OK : DOVEK_ERROR;
+            } else {
                 delete v->table;
                 v->table = nullptr;
+                v->type = VT_AUTO;
+                v->is_constant = 0;
+                code = runUnset(interp, word, f.complain, allowConst);
             }
-            v->type = VT_AUTO;
-            v->is_constant = 0;
-            code = runUnset(interp, word, f.complain, allowConst);
         }
         if (code != DOVEK_OK) {
             dovekSetResult(interp, "0");

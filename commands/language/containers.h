@@ -45,6 +45,9 @@ std::string braced(const char* word);
 std::string bracedOrNothing(const char* word);
 // The string form of a table: its pairs in bucket order, each written as braced().
 std::string tableString(hash_table* table);
+// Removes the link record a name gives in its frame (current, global for "::"); the
+// target and what it owns stay. false when the name gives no link record.
+bool dropLinkRecord(dovekInterp* interp, const char* name);
 // Runs a built-in handler with the given words.
 int runWords(dovekInterp* interp, dovekCmdFunc func, std::initializer_list<std::string> words);
 

@@ -75,10 +75,13 @@ int stackCreate(dovekInterp* interp, int argc, char** argv) {
 int stackUnset(dovekInterp* interp, int argc, char** argv, dovekVar* v) {
     bool complain = !hasNocomplain(argc, argv);
     // The Stack belongs to the record that owns it: through a link only the link goes.
-    if (!v->parent) {
-        delete v->stack;
-        v->stack = nullptr;
+    if (v->parent) {
+        bool gone = dropLinkRecord(interp, argv[2]);
+        dovekSetResult(interp, gone ? "1" : "0");
+        return gone ? DOVEK_OK : DOVEK_ERROR;
     }
+    delete v->stack;
+    v->stack = nullptr;
     v->type = VT_AUTO;
     std::string name = argv[2];
     int code = complain ? runWords(interp, dovekCommandUnset, {"unset", name})

@@ -54,6 +54,18 @@ int runWords(dovekInterp* interp, dovekCmdFunc func, std::initializer_list<std::
     return func(interp, (int)w.size(), argv.data(), nullptr);
 }
 
+bool dropLinkRecord(dovekInterp* interp, const char* name) {
+    dovekCallFrame* frame = interp->callframe;
+    if (name[0] == ':' && name[1] == ':') {
+        name += 2;
+        frame = dovekFrameAtLevel(interp, 0);
+    }
+    dovekVar* v = dovekFindVarInFrame(frame, name);
+    if (!v || !v->parent || !dovekDetachVar(frame, v)) return false;
+    dovekFreeVar(v);
+    return true;
+}
+
 }  // namespace dovekcontainers
 
 using namespace dovekcontainers;
