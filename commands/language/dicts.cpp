@@ -62,20 +62,23 @@ bool nestedInto(const char* text, char** keys, int keyCount, const char* value, 
     std::vector<std::string> words = splitWords(text);
     for (size_t i = 0; i < words.size(); i++) {
         if (depth < keyCount && words[i] == keys[depth]) {
-            if (depth == keyCount - 1) {
-                if (i + 1 < words.size()) {
+            if (i + 1 < words.size()) {
+                if (depth == keyCount - 1) {
                     words[i + 1] = value;
                     replaced = true;
+                } else {
+                    // The path goes on inside the value after the key, the last word too.
+                    depth++;
+                    std::string inner;
+                    if (nestedInto(words[i + 1].c_str(), keys, keyCount, value, depth, replaced, inner))
+                        words[i + 1] = inner;
                 }
-                break;
             }
-            depth++;
-            continue;
+            break;
         }
         if (i + 1 == words.size()) break;
         std::string inner;
-        if (nestedInto(words[i].c_str(), keys, keyCount, value, depth, replaced, inner))
-            words[i] = inner;
+        if (nestedInto(words[i].c_str(), keys, keyCount, value, depth, replaced, inner)) words[i] = inner;
         if (replaced) break;
     }
     out = joinNested(words);
