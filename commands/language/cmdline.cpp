@@ -24,6 +24,7 @@
 #include "support/crtnum.h"
 #include "support/files.h"
 #include "support/ini.h"
+#include "support/macros.h"
 #include "support/numtext.h"
 #include "support/strings.h"
 
@@ -107,6 +108,10 @@ char* dovekCommandLinePrompt(dovekInterp* interp, const char* hostName, const ch
     replaceAll(p, "<D>", "$dd-$mm-$yyyy");
     replaceAll(p, "$t", "<T>");
     replaceAll(p, "<T>", "$hh:$ii:$ss");
+    char* expanded = strdup(p.c_str());
+    ExpandDollarMacrosNow(&expanded);
+    if (expanded) p = expanded;
+    free(expanded);
     char counter[32];
     snprintf(counter, sizeof counter, "%lu", (unsigned long)interp->cmd_counter);
     replaceAll(p, "$k", counter);
@@ -194,10 +199,10 @@ int dovekCommandPrompt(dovekInterp*, int argc, char** argv, void*) {
 int dovekCommandLogo(dovekInterp*, int argc, char** argv, void*) {
     // Backslash escapes are applied to each line before it is printed.
     static const char* const kBanner[4] = {
-        " ___                  _",
-        "|   \\\\  ___ __ __ ___ | |__",
-        "| |) |/ _ \\\\\\\\ V // -_)| / /",
-        "|___/ \\\\___/ \\\\_/ \\\\___||_\\\\_\\\\",
+        " ___               _",
+        "|   \\\\ _____ _____| |__",
+        "| |) / _ \\\\ V / -_) / /",
+        "|___/\\\\___/\\\\_/\\\\___|_\\\\_\\\\",
     };
     int colour = 14, shade = -1;
     int col = WhereX(), row = WhereY();

@@ -432,6 +432,10 @@ TEST_F(ScriptFiles, PromptFormats) {
     in.I->cmd_counter = 41;
     EXPECT_EQ("h>41", owned(dovekCommandLinePrompt(in.I, "", "$hh$g$k")));
     EXPECT_EQ("Dovek>", owned(dovekCommandLinePrompt(in.I, "", "")));
+    // "$t" becomes the time through the $-macros; "$p" the current folder.
+    std::string timed = owned(dovekCommandLinePrompt(in.I, "", "$t|$p"));
+    EXPECT_TRUE(std::regex_match(timed, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}\\|.*"))) << timed;
+    EXPECT_EQ(std::filesystem::current_path().string(), timed.substr(9));
     ASSERT_EQ(0, in.eval("prompt {$g$g}"));
     EXPECT_STREQ("$g$g", _global_cli_prompt);
     ASSERT_EQ(0, in.eval("prompt x -reset"));
