@@ -471,6 +471,14 @@ TEST_F(ScriptFiles, LoadAndRun) {
         }
     }
     EXPECT_EQ("<none>", in.var("keep"));
+    // A name too long for the script path is refused whole, never opened cut.
+    EXPECT_EQ(1, in.eval(("load " + std::string(300, 'n')).c_str()));
+    EXPECT_EQ(0u, in.errorMsg().find("load: Error reading source file 'nnnn"));
+    // run's "/" to "\" still opens the file here.
+    std::filesystem::create_directory(at("sub"));
+    spit(at("sub/inner.tcl"), "set ::inner ok\n");
+    EXPECT_EQ(0, in.eval("run sub/inner.tcl"));
+    EXPECT_EQ("ok", in.var("inner"));
     std::string out = cap.text();
     EXPECT_EQ(0u, out.find("No script loaded\r\nNo script loaded\r\nLoaded plain.tcl OK 13 byte(s)\r\n"));
     EXPECT_NE(std::string::npos, out.find("load: Error preprocessing file 'bad.tcl'"));
