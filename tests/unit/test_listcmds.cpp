@@ -343,3 +343,24 @@ TEST_F(ListCommands, QuoteBeforeLineBreak) {
     dovekSetVar(I, "t", "a\tb");
     EXPECT_EQ(run("lappend u $t"), "a\tb");
 }
+
+// Only lset and lremove -var edit plain variables; an array is refused by name and type.
+TEST_F(ListCommands, EditsRefuseOtherTypes) {
+    table({
+        {"set arr(k) v; lset arr 0 X", "", 1,
+         "lset: Variable 'arr', object type array not handled at level 0 in root"},
+        {"lremove arr v -var", "", 1,
+         "lremove: Variable 'arr', object type array not handled at level 0 in root"},
+        {"lappend arr x", "", 1, "lappend: Can't lappend to existing var type in arr at level 0 in root"},
+    });
+}
+
+// Long values pass whole through every builder.
+TEST_F(ListCommands, LongValuesAreNeverCut) {
+    std::string big(5000, 'x');
+    dovekSetVar(I, "big", big.c_str());
+    EXPECT_EQ(run("lappend v $big; lappend v $big"), big + " " + big);
+    EXPECT_EQ(run("lpush $v $big"), big + " " + big + " " + big);
+    EXPECT_EQ(run("lpop $v -n 2"), big + " " + big);
+    EXPECT_EQ(run("set arr(k) $big; array_to_list arr -values"), big);
+}
