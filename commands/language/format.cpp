@@ -351,9 +351,12 @@ int scanWords(dovekInterp* interp, int argc, char** argv) {
                 break;
             }
             case 'c': {
+                if (suppress) {
+                    ++st.count;  // c counts even when nothing is stored
+                    break;
+                }
                 signed char c = (signed char)*in++;
-                if (!suppress && store(st, std::to_string((int)c))) return DOVEK_OK;
-                if (suppress) ++st.count;
+                if (store(st, std::to_string((int)c))) return DOVEK_OK;
                 break;
             }
             case 'd': {
