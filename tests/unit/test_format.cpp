@@ -45,7 +45,7 @@ TEST_F(FormatScan, FormatConversions) {
         {"format %X 255", "FF"},
         {"format %b 10", "1010"},
         {"format %b 0", "0"},
-        {"format %b -1", std::string(64, '1').c_str()},
+        {"format %b -1", "1111111111111111111111111111111111111111111111111111111111111111"},
         {"format %5b 2", "10"},
         {"format %c 65", "A"},
         {"format %c 0", ""},
