@@ -95,6 +95,18 @@ TEST_F(FormatScan, FormatHugeFields) {
     EXPECT_EQ(3000u, result().size());
 }
 
+// Escapes in the format word and in %s arguments are read only while the option is on.
+TEST_F(FormatScan, EscapesFollowTheOption) {
+    ASSERT_EQ(0, eval("format {a\\t%s} {b\\n}"));
+    EXPECT_EQ("a\tb\n", result());
+    _option_escape = 0;
+    ASSERT_EQ(0, eval("format {a\\t%s} {b\\n}"));
+    EXPECT_EQ("a\\tb\\n", result());
+    ScriptRun run = evalCaptured("printf {ab\\n}");
+    EXPECT_EQ("4", run.result);
+    EXPECT_EQ("ab\\n", run.out);
+}
+
 TEST_F(FormatScan, PrintfWritesInOrder) {
     ScriptRun run = evalCaptured("puts one; set n [printf {ab\\n}]; puts two; set m [printf {}]; set _ $n$m");
     EXPECT_EQ(0, run.code);
