@@ -1,7 +1,41 @@
 // The handlers that the clock, date, timer and conversion module supplies for the
 // registration order table.
+#include "commands/language/convert.h"
 #include "commands/modules.h"
 
 const dovekBuiltinCommand dovekTimeCommands[] = {
+    {"asc", dovekCommandAsc},
+    {"baseconv", dovekCommandBaseConv},
+    {"bintoint", dovekCommandBinToInt},
+    {"bool", dovekCommandTruth},
+    {"char", dovekCommandTypeCast},
+    {"chr", dovekCommandChr},
+    {"comma", dovekCommandComma},
+    {"convbase", dovekCommandConvBase},
+    {"double", dovekCommandTypeCast},
+    {"false", dovekCommandTruth},
+    {"float", dovekCommandTypeCast},
+    {"fromhex", dovekCommandFromHex},
+    {"hextoint", dovekCommandHexToInt},
+    {"int", dovekCommandTypeCast},
+    {"inttobin", dovekCommandIntToBin},
+    {"inttohex", dovekCommandIntToHex},
+    {"inttooct", dovekCommandIntToOct},
+    {"ip_to_long", dovekCommandIpToLong},
+    {"iso_to_double", dovekCommandIsoToDouble},
+    {"long", dovekCommandTypeCast},
+    {"long_to_ip", dovekCommandLongToIp},
+    {"octtoint", dovekCommandOctToInt},
+    {"sbool", dovekCommandTruth},
+    {"short", dovekCommandTypeCast},
+    {"signed", dovekCommandTypeCast},
+    {"tohex", dovekCommandToHex},
+    {"true", dovekCommandTruth},
+    {"uchar", dovekCommandTypeCast},
+    {"uint", dovekCommandTypeCast},
+    {"ulong", dovekCommandTypeCast},
+    {"unsigned", dovekCommandTypeCast},
+    {"ushort", dovekCommandTypeCast},
+    {"wide", dovekCommandTypeCast},
     {nullptr, nullptr},
 };
