@@ -1,33 +1,22 @@
 // Type casts and conversions: result, code and message of each command.
 #include <string>
 
+#include "command_cases.h"
 #include "harness.h"
 
 using namespace dovektest;
 
+using Case = CommandCase;
+
 namespace {
 
-struct Case {
-    const char* script;
-    const char* result;
-    int code;
-    const char* message;  // start of the printed message ("" none expected)
-};
-
 void runCases(CommandsTest& t, const Case* cases, size_t n) {
-    for (size_t i = 0; i < n; i++) {
-        const Case& c = cases[i];
-        ScriptRun r = t.evalCaptured(c.script);
-        EXPECT_EQ(c.code, r.code) << c.script;
-        if (c.code == 0) {
-            EXPECT_EQ(c.result, r.result) << c.script;
+    runCommandCases(t, cases, n, false);
+    // A failure without a message of its own prints nothing.
+    for (size_t i = 0; i < n; i++)
+        if (cases[i].code != 0 && !*cases[i].message) {
+            EXPECT_EQ("", t.evalCaptured(cases[i].script).out) << cases[i].script;
         }
-        if (*c.message) {
-            EXPECT_EQ(0u, r.out.find(c.message)) << c.script << ": " << r.out;
-        } else if (c.code != 0) {
-            EXPECT_EQ("", r.out) << c.script;
-        }
-    }
 }
 
 }  // namespace
