@@ -491,7 +491,8 @@ int dovekCommandTime(dovekInterp* interp, int argc, char** argv, void*) {
         else if (strcmp(w, "-ctime") == 0) ctime = true;
         else if (strcmp(w, "-noseconds") == 0) noseconds = true;
         else if (strcmp(w, "-separator") == 0) {
-            if (i + 1 < argc) sep = argv[++i][0];
+            // An empty word keeps the default.
+            if (i + 1 < argc && argv[++i][0]) sep = argv[i][0];
         } else values++;
     }
     if (values == 1) {

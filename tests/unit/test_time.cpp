@@ -124,6 +124,7 @@ TEST_F(TimeTest, DatesAndTimes) {
         {"time", "06:07:08", 0, ""},
         {"time -hyphen -noseconds", "06-07", 0, ""},
         {"time -separator .", "06.07.08", 0, ""},
+        {"time -separator {}", "06:07:08", 0, ""},
         {"time -ctime", "1683871628", 0, ""},
         {"time 12:30", "0.520833", 0, ""},
         {"time 45058.75", "18:00:00", 0, ""},
