@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/window.h"
+#include "support/base64.h"
 #include "support/console.h"
 #include "support/crtnum.h"
 #include "support/strings.h"
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr size_t kTitleLimit = 255;  // characters of the title `get_title` answers
+constexpr int kAttributesWrap = 78;  // base64 line length of `get_attributes`
 
 int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
 
@@ -31,6 +34,62 @@ int stateFailed(dovekInterp* interp, char** argv) {
 
 // The screen's state is read from the console's output; false when that cannot be used.
 bool stateReadable() { return IsConsoleOpen() || OpenConsole(0); }
+
+// The report of `get_attributes` and `set_attributes` when the attributes cannot be read or
+// no data was given.
+int attributesFailed(dovekInterp* interp, char** argv, const char* result) {
+    dovekSetErrorMsg(interp, "%s: '%s' failed at level %i in %s\r\n", argv[0], argv[1],
+                     frameLevel(interp), dovekProcName(interp));
+    dovekSetResult(interp, result);
+    return DOVEK_ERROR;
+}
+
+// console get_attributes ?-wrap n?: the attributes of every cell, two bytes each (low byte
+// first), in base64 lines of n characters with CR LF breaks.
+int getAttributes(dovekInterp* interp, int argc, char** argv) {
+    int wrap = kAttributesWrap;
+    for (int i = 2; i + 1 < argc; i++)
+        if (strcmp(argv[i], "-wrap") == 0) wrap = crt_atoi(argv[++i]);
+    if (wrap < 0) wrap = 0;
+    int count = 0;
+    unsigned short* attrs = ReadScreenAttrs(&count);
+    if (!attrs) return attributesFailed(interp, argv, "");
+    std::vector<unsigned char> bytes((size_t)count * 2);
+    for (int i = 0; i < count; i++) {
+        bytes[2 * (size_t)i] = (unsigned char)(attrs[i] & 0xFF);
+        bytes[2 * (size_t)i + 1] = (unsigned char)(attrs[i] >> 8);
+    }
+    free(attrs);
+    char* text = nullptr;
+    if (!EncodeString64(bytes.data(), &text, (int)bytes.size(), wrap, 1))
+        return attributesFailed(interp, argv, "");
+    dovekSetResult(interp, text);
+    free(text);
+    return DOVEK_OK;
+}
+
+// console set_attributes data: writes the decoded attributes from the top left cell on, one
+// per two bytes (an odd last byte is left over); the screen takes what fits on it.
+int setAttributes(dovekInterp* interp, int argc, char** argv) {
+    if (argc < 3) return attributesFailed(interp, argv, "0");
+    char* bytes = nullptr;
+    int n = DecodeString64(argv[2], &bytes);
+    unsigned long written = 0;
+    if (n >= 1 && bytes) {
+        size_t screen = (size_t)ConsoleWidth() * (size_t)ConsoleHeight();
+        size_t cells = std::min((size_t)n / 2, screen);
+        std::vector<unsigned short> attrs(cells);
+        const unsigned char* b = (const unsigned char*)bytes;
+        for (size_t i = 0; i < cells; i++)
+            attrs[i] = (unsigned short)(b[2 * i] | (b[2 * i + 1] << 8));
+        if (cells) written = (unsigned long)WriteScreenAttrs(attrs.data(), (int)cells);
+    }
+    free(bytes);
+    char buf[24];
+    snprintf(buf, sizeof buf, "%lu", written);
+    dovekSetResult(interp, buf);
+    return DOVEK_OK;
+}
 
 }  // namespace
 
@@ -150,6 +209,8 @@ int dovekCommandConsole(dovekInterp* interp, int argc, char** argv, void*) {
         free(text);
         return DOVEK_OK;
     }
+    if (is("get_attributes")) return getAttributes(interp, argc, argv);
+    if (is("set_attributes")) return setAttributes(interp, argc, argv);
     dovekSetErrorMsg(interp, "%s: Invalid command '%s'\r\n", argv[0], argv[1]);
     return DOVEK_ERROR;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "support/base64.h"
 #include "support/console.h"
 #include "tests/unit/harness.h"
 
@@ -187,6 +188,81 @@ TEST_F(ConsoleCommands, ScreenTextAndAttributes) {
     EXPECT_EQ(cellAt(0, 0).attr, 8);
     ASSERT_EQ(run("console scroll 1 1 10 3 -1"), 0);
     EXPECT_EQ(cellAt(0, 0).ch, 'h');
+}
+
+std::string base64(const std::vector<unsigned char>& bytes, int width = 0) {
+    char* text = nullptr;
+    EncodeString64(bytes.data(), &text, (int)bytes.size(), width, 1);
+    return dovektest::owned(text);
+}
+
+std::vector<uint16_t> screenAttrs() {
+    std::vector<uint16_t> attrs((size_t)plat::console_width() * plat::console_height());
+    plat::console_read_attrs(0, attrs.data(), attrs.size());
+    return attrs;
+}
+
+TEST_F(ConsoleCommands, AttributeSnapshotsRoundTrip) {
+    ASSERT_EQ(run("console size 80 25; cls x 30; box 3 3 10 4 red blue"), 0);
+    std::vector<uint16_t> attrs = {0x1234, 0x00FF};
+    plat::console_write_attrs(10, attrs.data(), attrs.size());
+    std::vector<uint16_t> before = screenAttrs();
+    ASSERT_EQ(run("set snap [console get_attributes]"), 0);
+    std::string snap = result();
+
+    // Two bytes a cell, low byte first, in lines of 80 characters (78 rounded up to whole
+    // groups) broken with CR LF.
+    char* bytes = nullptr;
+    ASSERT_EQ(DecodeString64(snap.c_str(), &bytes), 4000);
+    EXPECT_EQ((unsigned char)bytes[20], 0x34);
+    EXPECT_EQ((unsigned char)bytes[21], 0x12);
+    EXPECT_EQ((unsigned char)bytes[0], 30);
+    free(bytes);
+    EXPECT_EQ(snap.find("\r\n"), 80u);
+    EXPECT_EQ(snap.find("\r\n", 82), 162u);
+
+    ASSERT_EQ(run("cls; console set_attributes $snap"), 0);
+    EXPECT_EQ(result(), "2000");
+    EXPECT_EQ(screenAttrs(), before);
+
+    struct Wrap {
+        const char* option;
+        size_t firstBreak;
+    } wraps[] = {{"-wrap 8", 8}, {"-wrap 10", 12}, {"-wrap 0", std::string::npos},
+                 {"-wrap -5", std::string::npos}, {"-wrap", 80}};
+    for (const Wrap& w : wraps) {
+        SCOPED_TRACE(w.option);
+        ASSERT_EQ(run(std::string("console get_attributes ") + w.option), 0);
+        EXPECT_EQ(result().find("\r\n"), w.firstBreak);
+    }
+}
+
+TEST_F(ConsoleCommands, SetAttributesWritesWholeCellsThatFit) {
+    size_t cells = 80 * 24;
+    struct Case {
+        std::string data;
+        const char* answer;
+        int cell0;  // attribute of the first cell afterwards
+    } cases[] = {
+        {base64({0x01, 0x02, 0x03}), "1", 0x0201},         // the odd byte is left over
+        {base64({0x05}), "0", 7},                          // no whole cell
+        {base64(std::vector<unsigned char>(cells * 2 + 41, 0x4E)), "1920", 0x4E4E},
+        {base64({0x1E, 0x00, 0x1F, 0x00}, 4), "2", 0x1E},  // line breaks are skipped
+        {"!!!!", "0", 7},
+        {"abc", "0", 7},
+        {"", "0", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.substr(0, 40));
+        plat::console_clear(' ', 7);
+        ASSERT_EQ(run("console set_attributes {" + c.data + "}"), 0);
+        EXPECT_EQ(result(), c.answer);
+        EXPECT_EQ(screenAttrs()[0], c.cell0);
+        EXPECT_EQ(screenAttrs()[cells - 1], std::string(c.answer) == "1920" ? 0x4E4E : 7);
+    }
+    EXPECT_EQ(run("console set_attributes"), 1);
+    EXPECT_EQ(result(), "0");
+    EXPECT_EQ(errorMsg(), "console: 'set_attributes' failed at level 0 in root\r\n");
 }
 
 TEST_F(ConsoleCommands, SizeAndCursor) {
