@@ -17,6 +17,7 @@
 #include "support/crtnum.h"
 #include "support/files.h"
 #include "support/strings.h"
+#include "support/sysinfo.h"
 
 namespace {
 
@@ -527,6 +528,78 @@ int dovekCommandLs(dovekInterp* interp, int argc, char** argv, void*) {
     setResult(interp, text);
   }
   return 0;
+}
+
+int dovekCommandMktemp(dovekInterp* interp, int argc, char** argv, void*) {
+  const char* ext = argc > 1 ? argv[1] : "tmp";
+  const char* folder = argc > 2 ? argv[2] : nullptr;
+  // The name is taken by creating the file (exclusively, readable by its owner only), so
+  // no file or link planted under a guessed name is ever handed out.
+  char* path = MakeTempName(folder, ext, 8, 1, 1);
+  if (!path) {
+    dovekSetErrorMsg(interp, "%s: Failed to create temp file or folder at level %i in %s\r\n",
+                     argv[0], level(interp), dovekProcName(interp));
+    return 1;
+  }
+  dovekSetResult(interp, path);
+  return 0;
+}
+
+int dovekCommandUnlink(dovekInterp* interp, int argc, char** argv, void*) {
+  if (argc < 2) return dovekArgCountError(interp, argc, argv);
+  try {
+    bool verbose = false, complain = true;
+    for (int i = 2; i < argc; i++) {
+      if (strcmp(argv[i], "-verbose") == 0) verbose = true;
+      else if (strcmp(argv[i], "-nocomplain") == 0) complain = false;
+    }
+    escapeArg(argv[1]);
+    const char* pattern = argv[1];
+    if (strstr(pattern, "*.*") || strcmp(pattern, "*") == 0) {
+      dovekSetResult(interp, "");
+      dovekSetErrorMsg(interp, "%s: Wildcard *.* or * is not allowed at level %i in %s\r\n",
+                       argv[0], level(interp), dovekProcName(interp));
+      return 1;
+    }
+    std::string full = fullPathOf(pattern);
+    std::string folder = full.substr(0, namePart(full));
+    long deleted = 0;
+    std::vector<plat::FindEntry> entries;
+    if (!full.empty() && plat::find_files(full.c_str(), entries)) {
+      for (const plat::FindEntry& e : entries) {
+        if (e.name == "." || e.name == "..") continue;
+        if (!(e.attributes & 0x927)) {
+          if ((e.attributes & plat::ATTR_DIRECTORY) && complain)
+            plat::console_printf("%s: %s is a directory (0x%x)\r\n", argv[0], e.name.c_str(),
+                                 (unsigned)e.attributes);
+          continue;
+        }
+        std::string path = folder + e.name;
+        if (plat::remove_file(path.c_str())) {
+          deleted++;
+          if (verbose) plat::console_printf("%s\r\n", path.c_str());
+          continue;
+        }
+        if (!complain) continue;
+        if (verbose) {
+          char* text = GetErrorText(0);
+          dovekSetErrorMsg(interp, "%s: Unlink '%s' failed (%s) at level %i in %s\r\n", argv[0],
+                           pattern, text ? text : "0", level(interp), dovekProcName(interp));
+          if (text) dovekSetResult(interp, "0");
+          free(text);
+        }
+        dovekSetErrorMsg(interp, "%s: %s not found at level %i in %s\r\n", argv[0], path.c_str(),
+                         level(interp), dovekProcName(interp));
+        return 1;
+      }
+    }
+    setResult(interp, std::to_string(deleted));
+    plat::set_last_error(0);
+    return 0;
+  } catch (const std::exception&) {
+    dovekReportException("dovekCommandUnlink", nullptr);
+    return 1;
+  }
 }
 
 int dovekCommandNormalPath(dovekInterp* interp, int argc, char** argv, void*) {

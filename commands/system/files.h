@@ -13,6 +13,7 @@ int dovekCommandMovefile(dovekInterp* interp, int argc, char** argv, void* privd
 int dovekCommandFilesize(dovekInterp* interp, int argc, char** argv, void* privdata);
 int dovekCommandMkdir(dovekInterp* interp, int argc, char** argv, void* privdata);  // md mkdir
 int dovekCommandMkdirs(dovekInterp* interp, int argc, char** argv, void* privdata);
+int dovekCommandMktemp(dovekInterp* interp, int argc, char** argv, void* privdata);
 int dovekCommandRmdir(dovekInterp* interp, int argc, char** argv, void* privdata);
 int dovekCommandIsFile(dovekInterp* interp, int argc, char** argv, void* privdata);
 int dovekCommandIsDir(dovekInterp* interp, int argc, char** argv, void* privdata);

@@ -25,6 +25,7 @@ const dovekBuiltinCommand dovekFileCommands[] = {
     {"md", dovekCommandMkdir},
     {"mkdir", dovekCommandMkdir},
     {"mkdirs", dovekCommandMkdirs},
+    {"mktemp", dovekCommandMktemp},
     {"movefile", dovekCommandMovefile},
     {"normal_path", dovekCommandNormalPath},
     {"open", dovekCommandOpen},
@@ -34,6 +35,7 @@ const dovekBuiltinCommand dovekFileCommands[] = {
     {"rewind", dovekCommandRewind},
     {"rmdir", dovekCommandRmdir},
     {"tell", dovekCommandTell},
+    {"unlink", dovekCommandUnlink},
     {"writefile", dovekCommandWritefile},
     {nullptr, nullptr},
 };

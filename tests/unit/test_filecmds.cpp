@@ -107,3 +107,47 @@ TEST_F(FileCommands, CopyKeepsModeAndTime) {
   EXPECT_EQ(st.st_mtime, 1600000000);
   EXPECT_EQ(dovektest::slurp(at("dst.sh")), "#!/bin/sh\n");
 }
+
+TEST_F(FileCommands, MktempCreatesAPrivateFile) {
+  const char* old = getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  setenv("TMPDIR", dir_.c_str(), 1);
+  std::string path = run("mktemp");
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  ASSERT_EQ(path.rfind(dir_ + "/", 0), 0u) << path;
+  std::string name = path.substr(dir_.size() + 1);
+  ASSERT_EQ(name.size(), 12u) << name;
+  EXPECT_EQ(name.substr(8), ".tmp");
+  for (char c : name.substr(0, 8)) EXPECT_TRUE(c >= 'a' && c <= 'z') << name;
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 0);
+  // An extension and a folder of the script's choosing; a folder that cannot be made fails.
+  std::string other = run("mktemp log ./sub");
+  EXPECT_EQ(other.substr(other.size() - 4), ".log");
+  EXPECT_EQ(other.rfind(dir_ + "/sub/", 0), 0u) << other;
+  EXPECT_EQ(evalCaptured("mktemp tmp nowhere:x").code, 1);
+  EXPECT_EQ(errorMsg().rfind("mktemp: Failed to create temp file or folder at level 0", 0), 0u);
+}
+
+TEST_F(FileCommands, VerboseUnlinkNamesWhatItDeletesAndWhatFailed) {
+  dovektest::spit(at("a.tmp"), "x");
+  std::filesystem::create_directories(at(".hidden"));  // hidden: tried, and unlink fails on it
+  dovektest::ScriptRun r = evalCaptured("unlink *.tmp -verbose");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.result, "1");
+  EXPECT_EQ(r.out, dir_ + "/a.tmp\r\n");
+  r = evalCaptured("unlink .hid* -verbose");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.result, "0");
+  EXPECT_EQ(r.out, "unlink: Unlink '.hid*' failed (Access is denied) at level 0 in root \r\n"
+                   "unlink: " + dir_ + "/.hidden not found at level 0 in root \r\n");
+  EXPECT_EQ(plat::last_error(), 5u);
+  r = evalCaptured("unlink .hid* -nocomplain");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.result, "0");
+  EXPECT_EQ(plat::last_error(), 0u);  // cleared at the end
+}
