@@ -50,8 +50,9 @@ bool texts_match(const char* a, const char* b, int nocase, long n) {
   return n < 0 ? strcmp(a, b) == 0 : strncmp(a, b, static_cast<size_t>(n)) == 0;
 }
 
+// A node and its key are one block (the key follows the node), so a lookup that compares the
+// key touches one place in memory.
 void free_node(hash_node* nd, unsigned short is_binary) {
-  free(nd->key);
   if (!is_binary) free(nd->value);
   free(nd);
 }
@@ -128,7 +129,8 @@ hash_table::~hash_table() {
   index_used_ = 0;
   nodes_.clear();
   hashes_.clear();
-  occupancy_.clear();
+  free(occupancy_);
+  occupancy_ = nullptr;
   pending_.clear();
   stale_ = false;
   chain_size_ = 0;
@@ -297,13 +299,13 @@ int hash_table::set(const char* key, const char* value, int allow_resize) {
     return 1;
   }
 
-  hash_node* nd = static_cast<hash_node*>(malloc(sizeof(hash_node)));
+  size_t key_size = strlen(key) + 1;
+  hash_node* nd = static_cast<hash_node*>(malloc(sizeof(hash_node) + key_size));
   if (nd == nullptr) return 0;
-  nd->key = copy_text(key);
+  nd->key = reinterpret_cast<char*>(nd + 1);
+  memcpy(nd->key, key, key_size);
   nd->value = is_binary ? const_cast<char*>(value) : copy_text(value);
-  if (nd->key == nullptr || nd->value == nullptr) {
-    free(nd->key);
-    if (!is_binary) free(nd->value);
+  if (nd->value == nullptr) {
     free(nd);
     return 0;
   }
@@ -490,13 +492,14 @@ int hash_table::resize(int direction, int size) {
   if (table == nullptr || nodes_.empty()) {
     hash_node** array =
         static_cast<hash_node**>(calloc(static_cast<size_t>(new_size), sizeof(hash_node*)));
-    if (array == nullptr) return 0;
-    try {
-      occupancy_.assign(static_cast<size_t>(new_size), 0);
-    } catch (...) {
+    int* occupancy = static_cast<int*>(calloc(static_cast<size_t>(new_size), sizeof(int)));
+    if (array == nullptr || occupancy == nullptr) {
       free(array);
+      free(occupancy);
       return 0;
     }
+    free(occupancy_);
+    occupancy_ = occupancy;
     free(table);
     table = array;
     table_size = chain_size_ = new_size;
@@ -509,16 +512,17 @@ int hash_table::resize(int direction, int size) {
   // Relinking every node would leave these counts; the chains follow when walked. The
   // count runs over bytes first (chains are short; the array stays in cache) and again over
   // ints only when some bucket holds 255 nodes or more.
-  std::vector<int>& counts = spare_counts_;
+  int* c = static_cast<int*>(calloc(static_cast<size_t>(new_size), sizeof(int)));
+  if (c == nullptr) return 0;
   try {
     small_counts_.assign(static_cast<size_t>(new_size), 0);
-    counts.resize(static_cast<size_t>(new_size));
     if (!stale_) {
       chain_size_ = table_size;
       stale_ = true;
     }
     pending_.push_back({nullptr, new_size});
   } catch (...) {
+    free(c);
     return 0;
   }
   fast_mod mod(static_cast<uint32_t>(new_size));
@@ -529,11 +533,9 @@ int hash_table::resize(int direction, int size) {
     used += n == 1;
     deepest = n > deepest ? n : deepest;
   }
-  int* c = counts.data();
   if (deepest < 255) {
     for (int b = 0; b < new_size; ++b) c[b] = c8[b];
   } else {
-    std::fill(counts.begin(), counts.end(), 0);
     used = deepest = 0;
     for (uint32_t h : hashes_) {
       int n = ++c[mod(h)];
@@ -541,7 +543,8 @@ int hash_table::resize(int direction, int size) {
       deepest = n > deepest ? n : deepest;
     }
   }
-  occupancy_.swap(counts);
+  free(occupancy_);
+  occupancy_ = c;
   table_size = new_size;
   used_buckets = used;
   max_depth = deepest >= 2 ? deepest : 0;
@@ -646,11 +649,6 @@ int hash_table::trim_values(const char* set, int mode) {
 }
 
 int hash_table::clear() {
-  for (hash_node* nd : nodes_) free_node(nd, is_binary);
-  index_.clear();
-  index_used_ = 0;
-  nodes_.clear();
-  hashes_.clear();
   if (stale_) {
     // The chains are out of date and about to be empty: an empty array of the current size.
     hash_node** array =
@@ -661,10 +659,21 @@ int hash_table::clear() {
     chain_size_ = table_size;
     pending_.clear();
     stale_ = false;
+    if (occupancy_ != nullptr) memset(occupancy_, 0, sizeof(int) * static_cast<size_t>(table_size));
   } else if (table != nullptr) {
-    memset(table, 0, sizeof(hash_node*) * static_cast<size_t>(table_size));
+    // Only the buckets that held nodes are touched: a big, sparsely used table stays
+    // uncommitted.
+    for (hash_node* nd : nodes_) {
+      uint32_t b = nd->hash % static_cast<uint32_t>(table_size);
+      table[b] = nullptr;
+      occupancy_[b] = 0;
+    }
   }
-  std::fill(occupancy_.begin(), occupancy_.end(), 0);
+  for (hash_node* nd : nodes_) free_node(nd, is_binary);
+  index_.clear();
+  index_used_ = 0;
+  nodes_.clear();
+  hashes_.clear();
   used_buckets = total_nodes = bucket_count = max_depth = 0;
   return 1;
 }

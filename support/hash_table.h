@@ -34,7 +34,7 @@ struct hash_node {
   hash_node* next;
   int chain_length;
   uint32_t hash;  // the key's folded digest before the modulo
-  char* key;      // owned copy
+  char* key;      // owned copy, kept in the same block right after the node
   char* value;    // owned copy; the caller's word in a binary table
   int slot;       // position in the table's node list
 };
@@ -147,9 +147,9 @@ class hash_table {
   size_t index_used_ = 0;               // slots holding a node or a removal mark
   std::vector<hash_node*> nodes_;       // every node, in no particular order
   std::vector<uint32_t> hashes_;        // nodes_[i]->hash, kept contiguous for recounts
-  std::vector<int> occupancy_;          // nodes per bucket at the current size
-  std::vector<int> spare_counts_;       // the next size's counts while growing (reused)
-  std::vector<uint8_t> small_counts_;   // the same as bytes, for the first count
+  int* occupancy_ = nullptr;            // nodes per bucket at the current size (calloc'd,
+                                        // so a huge empty table commits no pages)
+  std::vector<uint8_t> small_counts_;   // the next size's counts as bytes while growing
   std::vector<pending_step> pending_;   // steps not yet applied to the chains
   int chain_size_ = 0;                  // size the chains in `table` are built for
   bool stale_ = false;                  // pending_ holds steps
