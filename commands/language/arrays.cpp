@@ -790,8 +790,13 @@ int dovekCommandStringToArray(dovekInterp* interp, int argc, char** argv, void*)
             }
         }
     } else {
+        std::string text = argv[1];
+        if (stopChar >= 0) {
+            size_t at = text.find((char)stopChar);
+            if (at != std::string::npos) text.resize(at);
+        }
         char** lines = nullptr;
-        int n = splittok(argv[1], &lines, "\r\n");
+        int n = splittok(text.c_str(), &lines, "\r\n");
         for (int k = 0; k < n; k++)
             if (!store(lines[k] ? lines[k] : "")) {
                 freeargv(&lines, n);

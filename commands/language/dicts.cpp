@@ -678,7 +678,11 @@ char* dovekDictSetNested(const char* text, char** keys, int keyCount, const char
     if (reset) g_nestedDepth = 0;
     bool replaced = false;
     std::string out;
-    if (!nestedInto(text, keys, keyCount, value, g_nestedDepth, replaced, out)) return nullptr;
+    try {
+        if (!nestedInto(text, keys, keyCount, value, g_nestedDepth, replaced, out)) return nullptr;
+    } catch (...) {
+        return nullptr;  // nested deeper than the native stack allows
+    }
     return strdup(out.c_str());
 }
 

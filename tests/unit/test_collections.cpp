@@ -33,8 +33,12 @@ protected:
             dovektest::initWithCommands(I);
             auto run = evalCaptured(c.script);
             EXPECT_EQ(run.code, c.code) << c.script << "\n" << run.out;
-            if (c.result) EXPECT_EQ(run.result, c.result) << c.script;
-            if (c.out) EXPECT_EQ(run.out, c.out) << c.script;
+            if (c.result) {
+                EXPECT_EQ(run.result, c.result) << c.script;
+            }
+            if (c.out) {
+                EXPECT_EQ(run.out, c.out) << c.script;
+            }
             if (c.check) {
                 auto chk = evalCaptured(c.check);
                 EXPECT_EQ(chk.result, "1") << c.script << "\ncheck: " << c.check << "\n" << chk.out;
@@ -231,6 +235,10 @@ TEST_F(CollectionsTest, ArraySubcommands) {
         {"string_to_array \xe9 s -chars -asc", 0, "1", "", "== $s(0) 233"},
         {"string_to_array abc s -chars -start 5", 0, "3", "", "== \"$s(5)$s(7)\" ac"},
         {"string_to_array \"one\r\n\r\ntwo\nthree\" s", 0, "3", "", "== $s(2) three"},
+        {"string_to_array \"a\nbxc\nd\" s -stopchar x", 0, "2", "", "== $s(1) b"},
+        {"string_to_array abcxd s -chars -stopchar x", 0, "3", "", nullptr},
+        {"array_set a {0 p 2 r}; array walk a -integer", 0, nullptr, "ARRAY WALK: a (2 elements)\r\n\r\n0:\t'p'\r\n",
+         nullptr},
         {"set s 1; string_to_array abc s", 1, nullptr, "string_to_array: Array variable 's' exists" AT0, nullptr},
         {"array set x {p 1}; array exists x(p)", 0, "1", "", nullptr},
         {"array set x {p 1}; array exists x(q)", 0, "0", "", nullptr},
