@@ -183,74 +183,83 @@ void hash_table::link_node(hash_node** array, unsigned int b, hash_node* nd) {
 // their bucket directly after its first node.
 void hash_table::materialize() {
   if (!stale_) return;
+  // Entries are small (digest and node number) so that the steps move little memory.
   struct entry {
     uint32_t hash;
-    uint32_t bucket;  // at the size being built
-    hash_node* node;
-  };
-  struct bucket_info {
-    int off;      // first position in the order
-    int count;    // nodes in the bucket
-    int arrived;  // nodes placed so far while building
+    uint32_t node;  // index in nodes_
   };
   int size = chain_size_;
   std::vector<entry> order;
   order.reserve(nodes_.size());
-  std::vector<bucket_info> info(static_cast<size_t>(size));
+  std::vector<int> off(static_cast<size_t>(size) + 1);
   for (int b = 0; b < size; ++b) {
-    info[b].off = static_cast<int>(order.size());
+    off[b] = static_cast<int>(order.size());
     for (hash_node* nd = table[b]; nd != nullptr; nd = nd->next)
-      order.push_back({nd->hash, static_cast<uint32_t>(b), nd});
-    info[b].count = static_cast<int>(order.size()) - info[b].off;
+      order.push_back({nd->hash, static_cast<uint32_t>(nd->slot)});
   }
+  off[size] = static_cast<int>(order.size());
 
-  std::vector<entry> ins;  // inserts since the last step, with their bucket at `size`
+  std::vector<std::pair<uint32_t, entry>> ins;  // inserts since the last step: bucket at `size`
   // Calls f for every node in the iteration order at `size`, the pending inserts applied.
   auto walk = [&](auto&& f) {
-    std::stable_sort(ins.begin(), ins.end(), [](const entry& x, const entry& y) { return x.bucket < y.bucket; });
+    std::stable_sort(ins.begin(), ins.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     size_t k = 0;
     for (int b = 0; b < size; ++b) {
       size_t k0 = k;
-      while (k < ins.size() && ins[k].bucket == static_cast<uint32_t>(b)) ++k;
-      int lo = info[b].off, hi = lo + info[b].count;
+      while (k < ins.size() && ins[k].first == static_cast<uint32_t>(b)) ++k;
+      int lo = off[b], hi = off[b + 1];
       if (lo < hi) {
         f(order[lo]);
-        for (size_t i = k; i > k0; --i) f(ins[i - 1]);
+        for (size_t i = k; i > k0; --i) f(ins[i - 1].second);
         for (int i = lo + 1; i < hi; ++i) f(order[i]);
       } else if (k > k0) {
-        f(ins[k0]);
-        for (size_t i = k; i > k0 + 1; --i) f(ins[i - 1]);
+        f(ins[k0].second);
+        for (size_t i = k; i > k0 + 1; --i) f(ins[i - 1].second);
       }
     }
   };
 
-  // Work arrays reused by every step.
-  std::vector<bucket_info> next;
+  // Where the next arrivals of a bucket go: the first one to the front, every later one
+  // just before the previous later one (so the chain reads first, newest, ..., oldest).
+  struct cursor {
+    int first;  // -1 once the first arrival is placed
+    int tail;
+  };
+  std::vector<int> cnt, noff;
+  std::vector<cursor> cur;
   std::vector<entry> out;
   for (const pending_step& step : pending_) {
     if (step.node != nullptr) {
-      ins.push_back({step.node->hash, step.node->hash % static_cast<uint32_t>(size), step.node});
+      ins.push_back({step.node->hash % static_cast<uint32_t>(size),
+                     entry{step.node->hash, static_cast<uint32_t>(step.node->slot)}});
       continue;
     }
     int ns = step.new_size;
     fast_mod mod(static_cast<uint32_t>(ns));
-    next.assign(static_cast<size_t>(ns), bucket_info{0, 0, 0});
-    for (entry& e : order) ++next[mod(e.hash)].count;
-    for (const entry& e : ins) ++next[mod(e.hash)].count;
+    cnt.assign(static_cast<size_t>(ns), 0);
+    for (const entry& e : order) ++cnt[mod(e.hash)];
+    for (const auto& i : ins) ++cnt[mod(i.second.hash)];
+    noff.resize(static_cast<size_t>(ns) + 1);
+    cur.resize(static_cast<size_t>(ns));
     int sum = 0;
-    for (bucket_info& bi : next) {
-      bi.off = sum;
-      sum += bi.count;
+    for (int b = 0; b < ns; ++b) {
+      noff[b] = sum;
+      cur[b] = cursor{sum, sum + cnt[b]};
+      sum += cnt[b];
     }
+    noff[ns] = sum;
     out.resize(static_cast<size_t>(sum));
     walk([&](const entry& e) {
-      uint32_t nb = mod(e.hash);
-      bucket_info& bi = next[nb];
-      int j = bi.arrived++;
-      out[static_cast<size_t>(j == 0 ? bi.off : bi.off + bi.count - j)] = entry{e.hash, nb, e.node};
+      cursor& c = cur[mod(e.hash)];
+      if (c.first >= 0) {
+        out[static_cast<size_t>(c.first)] = e;
+        c.first = -1;
+      } else {
+        out[static_cast<size_t>(--c.tail)] = e;
+      }
     });
     order.swap(out);
-    info.swap(next);
+    off.swap(noff);
     ins.clear();
     size = ns;
   }
@@ -259,14 +268,15 @@ void hash_table::materialize() {
   if (array == nullptr) throw std::bad_alloc();
   hash_node* last = nullptr;
   walk([&](const entry& e) {
-    hash_node* nd = e.node;
+    hash_node* nd = nodes_[e.node];
+    uint32_t b = e.hash % static_cast<uint32_t>(size);
     nd->next = nullptr;
     nd->chain_length = 0;
-    if (array[e.bucket] == nullptr)
-      array[e.bucket] = nd;
+    if (array[b] == nullptr)
+      array[b] = nd;
     else
       last->next = nd;
-    ++array[e.bucket]->chain_length;
+    ++array[b]->chain_length;
     last = nd;
   });
   free(table);
