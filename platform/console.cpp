@@ -259,13 +259,14 @@ void redraw(Console& c, int x0, int y0, int x1, int y1) {
   send(c, out);
 }
 
-bool write_bytes(const char* text, size_t n) {
+bool write_bytes(const char* text, size_t n, bool model_only = false) {
   Console& c = con();
   if (!text) return false;
   refresh_size(c);
   std::string out;
-  std::string* tout = c.tty ? &out : nullptr;
-  if (c.tty) {
+  bool emit = c.tty && !model_only;
+  std::string* tout = emit ? &out : nullptr;
+  if (emit) {
     out.reserve(n + 16);
     ensure_sgr(c, out, c.attr);
   }
@@ -299,9 +300,14 @@ bool write_bytes(const char* text, size_t n) {
         put_cell(c, tout, b);
     }
   }
+  if (model_only) return true;
   if (c.tty) return send(c, out);
   return send(c, text, n);
 }
+
+// See console.h: the stdio buffer of standard input would hide typed-ahead bytes from the
+// key source.
+__attribute__((constructor)) void unbuffer_standard_input() { setvbuf(stdin, nullptr, _IONBF, 0); }
 
 void restore_terminal(Console& c) {
   if (!c.tty) return;
@@ -538,6 +544,8 @@ int console_printf(const char* fmt, ...) {
 }
 
 void console_flush() { fflush(con().sink); }
+
+void console_note_echo(const char* text, size_t n) { write_bytes(text, n, true); }
 
 void fatal_exit(const char* text) {
   Console& c = con();

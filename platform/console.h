@@ -31,6 +31,9 @@ int console_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int console_vprintf(const char* fmt, va_list ap);
 // Flushes what is buffered for standard output.
 void console_flush();
+// Brings the model up to date with text the terminal itself echoed (a line typed in cooked
+// mode): the cells and the cursor move as if it had been written; nothing is sent.
+void console_note_echo(const char* text, size_t n);
 // Prints text, flushes and ends the process with exit code 3 (an abnormal end, never 0).
 [[noreturn]] void fatal_exit(const char* text);
 
@@ -111,6 +114,10 @@ class KeySource {
   virtual bool key_waiting() = 0;  // true when read_key would not wait
   virtual void discard() = 0;      // drops keys already typed
 };
+
+// Standard input has one reader in the process: the stream commands read it through the
+// runtime's stdin and the key source reads descriptor 0, so stdin is unbuffered from the
+// start and no byte typed ahead is held where the other reader cannot see it.
 
 // A key source on a descriptor. On a terminal it holds raw mode only while it reads,
 // turns the terminal's escape sequences for arrows, editing and function keys into the
