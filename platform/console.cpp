@@ -57,8 +57,10 @@ const char* const kGlyph[256] = {
     "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",
 };
 
+// The size when the terminal's cannot be read (output not a terminal): what the console
+// answers when its window size cannot be read.
 constexpr int kDefaultCols = 80;
-constexpr int kDefaultRows = 25;
+constexpr int kDefaultRows = 24;
 constexpr int kMaxSide = 32767;          // the console's coordinates are 16-bit
 constexpr long kMaxCells = 1L << 22;     // keeps a requested size from exhausting memory
 constexpr int kDefaultCursorSize = 25;   // percent of the cell
@@ -445,7 +447,7 @@ class FdKeys : public KeySource {
   bool key_waiting() override {
     if (!pending_.empty()) return true;
     std::unique_ptr<RawMode> raw;
-    if (isatty(fd_) == 1) raw = std::make_unique<RawMode>(fd_);
+    if (!held_ && isatty(fd_) == 1) raw = std::make_unique<RawMode>(fd_);
     struct pollfd p = {fd_, POLLIN, 0};
     // Readiness, end of input and a closed descriptor all count: the read answers Esc.
     return poll(&p, 1, 0) > 0;
@@ -456,6 +458,14 @@ class FdKeys : public KeySource {
     if (isatty(fd_) == 1) tcflush(fd_, TCIFLUSH);
   }
 
+  void hold(bool on) override {
+    if (on) {
+      if (hold_depth_++ == 0 && isatty(fd_) == 1) held_ = std::make_unique<RawMode>(fd_);
+    } else if (hold_depth_ > 0 && --hold_depth_ == 0) {
+      held_.reset();
+    }
+  }
+
  private:
   int pop() {
     int k = pending_.front();
@@ -464,7 +474,10 @@ class FdKeys : public KeySource {
   }
 
   int read_terminal_key() {
-    RawMode raw(fd_);
+    // A held terminal is in raw mode already; a second mode change would also take the
+    // held mode for the one to restore on a signal.
+    std::unique_ptr<RawMode> raw;
+    if (!held_) raw = std::make_unique<RawMode>(fd_);
     for (;;) {
       int b = read_byte(fd_, -1);
       if (b < 0) return 27;
@@ -498,6 +511,8 @@ class FdKeys : public KeySource {
 
   int fd_;
   std::deque<int> pending_;
+  int hold_depth_ = 0;
+  std::unique_ptr<RawMode> held_;
 };
 
 KeySource& keys() {
@@ -748,5 +763,9 @@ int console_getch() {
 bool console_kbhit() { return keys().key_waiting(); }
 
 void console_discard_keys() { keys().discard(); }
+
+ConsoleKeyHold::ConsoleKeyHold() : source_(&keys()) { source_->hold(true); }
+
+ConsoleKeyHold::~ConsoleKeyHold() { source_->hold(false); }
 
 }  // namespace plat

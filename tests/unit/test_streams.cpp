@@ -1,6 +1,7 @@
 // Stream commands: handles go through the stream registry, open's retries on the manual
 // clock, the seek worker, and the one reader of standard input.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -157,4 +158,29 @@ TEST_F(Streams, StandardInputHasOneReader) {
   dup2(saved, 0);
   close(saved);
   clearerr(stdin);
+}
+
+TEST_F(Streams, ALineTypedOnATerminalMovesTheScreenModelAsItsEcho) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_TRUE(plat::console_reset(slave));
+  int saved = dup(0);
+  dup2(slave, 0);
+  clearerr(stdin);
+  ASSERT_EQ(write(master, "typed\n", 6), 6);
+  EXPECT_EQ(eval("gets"), 0);  // output stays on the terminal
+  EXPECT_EQ(result(), "typed");
+  int x = -1, y = -1;
+  plat::console_cursor(&x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 1);
+  char ch = 0;
+  plat::console_cell(0, 0, &ch, nullptr);
+  EXPECT_EQ(ch, 't');
+  dup2(saved, 0);
+  close(saved);
+  clearerr(stdin);
+  plat::console_reset();
+  close(slave);
+  close(master);
 }
