@@ -96,3 +96,45 @@ TEST_F(BinaryValues, PlainAssignmentResetsTheBinaryLength) {
   ASSERT_EQ(eval("md5 b -var"), 0);
   EXPECT_EQ(result(), "9dd4e461268c8034f5c8564e155c67a6");
 }
+
+namespace {
+
+std::string crcWords;
+int fakeFileCrc(dovekInterp* in, int argc, char** argv, void*) {
+  crcWords.clear();
+  for (int i = 0; i < argc; i++) crcWords += std::string(i ? " " : "") + argv[i];
+  dovekSetResult(in, "1234");
+  return 0;
+}
+
+class FileCommand : public dovektest::ScratchDirTest, public dovektest::Interp {
+ protected:
+  FileCommand() : dovektest::Interp(dovektest::initWithCommands) {}
+};
+
+}  // namespace
+
+// A plug-in's file_crc receives its own name and the path; its answer is the command's.
+TEST_F(FileCommand, CrcRunsThePluginCommandWhenThereIsOne) {
+  ASSERT_TRUE(addCommands({{"file_crc", fakeFileCrc}}));
+  EXPECT_EQ(eval("file crc some/path.txt"), 0);
+  EXPECT_EQ(result(), "1234");
+  EXPECT_EQ(crcWords, "file_crc some/path.txt");
+}
+
+// The identity fields come at their full width, not cut to 16 bits.
+TEST_F(FileCommand, StatWritesTheFieldsAtFullWidth) {
+  dovektest::spit(at("f.txt"), "12345");
+  struct stat st {};
+  ASSERT_EQ(stat(at("f.txt").c_str(), &st), 0);
+  std::string script = "file stat {" + at("f.txt") + "} st";
+  ASSERT_EQ(eval(script.c_str()), 0);
+  EXPECT_EQ(result(), "1");
+  EXPECT_EQ(element("st", "ino"), std::to_string((unsigned long)st.st_ino));
+  EXPECT_EQ(element("st", "uid"), std::to_string((unsigned)st.st_uid));
+  EXPECT_EQ(element("st", "gid"), std::to_string((unsigned)st.st_gid));
+  EXPECT_EQ(element("st", "nlink"), std::to_string((unsigned long)st.st_nlink));
+  EXPECT_EQ(element("st", "mtime"), std::to_string((long)st.st_mtime));
+  EXPECT_EQ(element("st", "size"), "5");
+  EXPECT_EQ(element("st", "drive"), "C");
+}
