@@ -977,6 +977,19 @@ void Canvas::clear(uint32_t colour) {
   fill_rect(r.left, r.top, r.right, r.bottom, colour);
 }
 
+int text_width(const char* text, size_t n, const FontSpec& font) {
+  if (!usable() || !text) return 0;
+  FontSpec flat = font;
+  flat.escapement = 0;
+  XftFont* f = font_for(flat);
+  if (!f) return 0;
+  std::vector<FcChar32> chars(n);
+  for (size_t i = 0; i < n; i++) chars[i] = to_unicode((unsigned char)text[i], font.oem);
+  XGlyphInfo ext{};
+  XftTextExtents32(g.dpy, f, chars.data(), (int)n, &ext);
+  return ext.xOff;
+}
+
 bool Canvas::text_out(int x, int y, const char* text, size_t n, const FontSpec& font,
                       uint32_t fg, uint32_t bg, int pitch) {
   if (!gc_ || !usable() || !text) return false;
