@@ -497,7 +497,10 @@ void window_system_reset() {
     if (g.blank_cursor) XFreeCursor(g.dpy, g.blank_cursor);
     XCloseDisplay(g.dpy);
   }
-  // A connection lost to the server is not closed: Xlib cannot touch it any more.
+  // A connection lost to the server is not closed: Xlib cannot touch it any more. It stays
+  // held here for the rest of the process rather than dropped.
+  static auto* lost_connections = new std::vector<_XDisplay*>;
+  if (g.dpy && g.dead) lost_connections->push_back(g.dpy);
   g = State{};
   g_typed.clear();
 }
