@@ -216,7 +216,10 @@ int ShowMessageBox(const char* text, const char* caption, unsigned flags) {
   } else if (isatty(0)) {
     return console_message(text, caption, flags);
   }
-  fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  std::string line = text ? text : "";
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  fprintf(stderr, "%s: %s\n", caption ? caption : "", line.c_str());
+  fflush(stderr);
   return 0;
 }
 
