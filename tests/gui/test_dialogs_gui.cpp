@@ -1,6 +1,6 @@
 // The dialog windows and the clipboard on a private X server. The dialogs are modal, so
-// a driver thread with a connection of its own finds them and types into them while the
-// test's main thread waits for the answer.
+// a driver process with a connection of its own finds them and types into them while the
+// test waits for the answer; what the driver saw comes back through a pipe.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,7 +17,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "core/dovek.h"
 #include "core/register.h"
@@ -29,9 +28,6 @@
 #include "support/sysinfo.h"
 
 namespace {
-
-// Two connections of the process are used from two threads.
-const int kThreads = XInitThreads();
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,9 +46,9 @@ class Driver {
   }
 
   // The viewable top-level window of a class, waiting up to ten seconds for it.
-  Window find(const char* cls) {
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
+  Window find(const char* cls, int seconds = 10) {
+    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    do {
       Window root_ret, parent, *kids = nullptr;
       unsigned n = 0;
       Window found = 0;
@@ -71,7 +67,7 @@ class Driver {
       }
       if (found) return found;
       usleep(20000);
-    }
+    } while (Clock::now() < deadline);
     return 0;
   }
 
@@ -106,9 +102,17 @@ class Driver {
     XSendEvent(dpy, w, False, NoEventMask, &ev);
     XSync(dpy, False);
   }
+  // Whether w is still a top-level window, asked without a request that could fail (an
+  // error reply on this connection while the other thread works is best avoided).
   bool exists(Window w) {
-    XWindowAttributes wa;
-    return XGetWindowAttributes(dpy, w, &wa) != 0;
+    Window root_ret, parent, *kids = nullptr;
+    unsigned n = 0;
+    bool found = false;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root_ret, &parent, &kids, &n)) {
+      for (unsigned i = 0; i < n; i++) found = found || kids[i] == w;
+      if (kids) XFree(kids);
+    }
+    return found;
   }
   // The pixels of a part of a window, as text for comparing.
   std::string pixels(Window w, int x, int y, int width, int height) {
@@ -155,13 +159,13 @@ class Driver {
   }
 
   Display* dpy = nullptr;
+  std::string report;  // what the driver tells the test
 };
 
 class DialogsGui : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    ASSERT_NE(kThreads, 0);
     ASSERT_NE(driver.dpy, nullptr);
     auto deadline = Clock::now() + std::chrono::seconds(30);
     for (;;) {
@@ -173,29 +177,67 @@ class DialogsGui : public ::testing::Test {
   }
   void TearDown() override { plat::window_system_reset(); }
 
-  // Runs the dialog on this thread while drive works on it from another.
-  template <typename F>
-  auto with_driver(std::function<void(Driver&)> drive, F dialog) {
-    std::thread t([&] { drive(driver); });
-    auto r = dialog();
-    t.join();
-    return r;
+  // Runs script in a program run of its own (its own connection, as a user's run has) while
+  // drive works on its dialog from here; answers what the run printed. A dialog that the
+  // keys did not end is closed, so a failing case never hangs; output that never ends (a
+  // descriptor kept open by some child) is reported.
+  std::string run(const std::string& script, std::function<void(Driver&)> drive) {
+    std::string path = "/tmp/dovek-dialog-" + std::to_string(getpid()) + ".dvk";
+    FILE* f = fopen(path.c_str(), "w");
+    fputs(script.c_str(), f);
+    fclose(f);
+    int out[2];
+    if (pipe(out) != 0) return "<no pipe>";
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      execl(DOVEK_BIN_DIR "/dovek-run", "dovek-run", path.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    driver.report.clear();
+    drive(driver);
+    std::string text;
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    auto limit = Clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      if (Clock::now() > limit) {
+        text += "<no end of output>";
+        break;
+      }
+      struct pollfd p = {out[0], POLLIN, 0};
+      if (poll(&p, 1, 50) > 0) {
+        char buf[4096];
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, (size_t)n);
+        continue;
+      }
+      if (Clock::now() > deadline) {
+        for (const char* cls : {"InputBox", "MessageBox", "Chooser"})
+          if (Window w = driver.find(cls, 0)) {
+            text += "<left open>";
+            driver.key(w, XK_Escape);
+            driver.close(w);
+          }
+        deadline = Clock::now() + std::chrono::seconds(5);
+      }
+    }
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    unlink(path.c_str());
+    return text;
   }
 
-  std::string input(const std::string& prompt, std::function<void(Driver&, Window)> keys,
-                    int password = 0, const char* text = "", int width = -1) {
-    char* answer = with_driver(
-        [&](Driver& d) {
-          Window w = d.find("InputBox");
-          if (w) keys(d, w);
-        },
-        [&] {
-          return InputBoxDialog(0, prompt.c_str(), text, "Title", -1, -1, width, -1,
-                                0xFFFFFFFF, password);
-        });
-    std::string r = answer ? answer : "<none>";
-    free(answer);
-    return r;
+  // inputbox with the words given; the answer between < and >.
+  std::string input(const std::string& words, std::function<void(Driver&, Window)> keys) {
+    return run("puts <[inputbox " + words + "]>\n", [&](Driver& d) {
+      if (Window w = d.find("InputBox")) keys(d, w);
+    });
   }
 
   Driver driver;
@@ -204,46 +246,46 @@ class DialogsGui : public ::testing::Test {
 }  // namespace
 
 TEST_F(DialogsGui, InputBoxKeys) {
-  EXPECT_EQ(input("Count", [](Driver& d, Window w) { d.type(w, "42\r"); }), "42");
-  EXPECT_EQ(input("Count", [](Driver& d, Window w) { d.type(w, "42\x1b"); }), "<none>");
-  // Enter on an empty field answers nothing.
-  EXPECT_EQ(input("Count", [](Driver& d, Window w) { d.type(w, "\r"); }), "<none>");
+  auto typed = [](const std::string& keys) {
+    return [keys](Driver& d, Window w) { d.type(w, keys); };
+  };
+  EXPECT_EQ(input("Count", typed("42\r")), "<42>\r\n");
+  EXPECT_EQ(input("Count", typed("42\x1b")), "<>\r\n");
+  EXPECT_EQ(input("Count", typed("\r")), "<>\r\n");
   // In the edit field o and c are text; on the buttons they confirm and cancel.
-  EXPECT_EQ(input("Count", [](Driver& d, Window w) { d.type(w, "oc\to"); }, 0, "x"), "xoc");
-  EXPECT_EQ(input("Count", [](Driver& d, Window w) { d.type(w, "ab\t\tc"); }), "<none>");
-  EXPECT_EQ(input("Count", [](Driver& d, Window w) { d.type(w, "ab\tO\r"); }), "ab");
+  EXPECT_EQ(input("Count Title x", typed("oc\to")), "<xoc>\r\n");
+  EXPECT_EQ(input("Count", typed("ab\t\tc")), "<>\r\n");
+  EXPECT_EQ(input("Count", typed("ab\tO\r")), "<ab>\r\n");
   // Tab goes round: edit, OK, Cancel, edit.
-  EXPECT_EQ(input("Count", [](Driver& d, Window w) { d.type(w, "a\t\t\tb\r"); }), "ab");
+  EXPECT_EQ(input("Count", typed("a\t\t\tb\r")), "<ab>\r\n");
   std::string many(300, 'z');
-  EXPECT_EQ(input("Count", [&](Driver& d, Window w) { d.type(w, many + "\r"); }),
-            std::string(255, 'z'));
+  EXPECT_EQ(input("Count", typed(many + "\r")), "<" + std::string(255, 'z') + ">\r\n");
 }
 
 TEST_F(DialogsGui, InputBoxGeometryAndPassword) {
-  int width = 0;
-  input("Size", [&](Driver& d, Window w) {
+  input("Size -w 0", [&](Driver& d, Window w) {
     XWindowAttributes wa;
     XGetWindowAttributes(d.dpy, w, &wa);
-    width = wa.width;
-    d.type(w, "\x1b");
-  }, 0, "", 0);
-  EXPECT_EQ(width, 307);  // 30% of the 1024-pixel screen
-  // The masked field shows what a plain field holding "***" shows.
-  std::string plain, masked;
-  input("Secret", [&](Driver& d, Window w) {
-    d.type(w, "***");
-    usleep(200000);
-    plain = d.pixels(w, 5, 29, 200, 24);
+    d.report = std::to_string(wa.width) + "x" + std::to_string(wa.height);
     d.type(w, "\x1b");
   });
-  EXPECT_EQ(input("Secret", [&](Driver& d, Window w) {
+  EXPECT_EQ(driver.report, "307x130");  // 30% of the 1024-pixel screen
+  // The masked field shows what a plain field holding "***" shows.
+  input("Secret", [&](Driver& d, Window w) {
+    d.type(w, "***");
+    usleep(300000);
+    d.report = d.pixels(w, 5, 29, 200, 24);
+    d.type(w, "\x1b");
+  });
+  std::string plain = driver.report;
+  EXPECT_EQ(input("Secret -password", [&](Driver& d, Window w) {
     d.type(w, "xyz");
-    usleep(200000);
-    masked = d.pixels(w, 5, 29, 200, 24);
+    usleep(300000);
+    d.report = d.pixels(w, 5, 29, 200, 24);
     d.type(w, "\r");
-  }, 1), "xyz");
+  }), "<xyz>\r\n");
   EXPECT_FALSE(plain.empty());
-  EXPECT_TRUE(plain == masked) << "the masked field differs from one showing ***";
+  EXPECT_TRUE(plain == driver.report) << "the masked field differs from one showing ***";
 }
 
 TEST_F(DialogsGui, InputBoxOutlivesOtherWindowsCloseAndAFailedBox) {
@@ -252,50 +294,60 @@ TEST_F(DialogsGui, InputBoxOutlivesOtherWindowsCloseAndAFailedBox) {
   spec.width = spec.height = 50;
   plat::WindowId other = plat::create_window(spec, nullptr, nullptr);
   ASSERT_NE(other, 0u);
-  plat::show_window(other, false, true);
-  bool boxStayed = false;
-  EXPECT_EQ(input("Count", [&](Driver& d, Window w) {
-    d.close(other);
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (d.exists(other) && Clock::now() < deadline) usleep(20000);
-    boxStayed = !d.exists(other) && d.exists(w);
-    d.type(w, "ok\r");
-  }), "ok");
-  EXPECT_TRUE(boxStayed);
+  // The other window's Close goes to its own procedure (which destroys it) and the box
+  // goes on; the Quit meant for the outer loop then ends the box and stays queued.
+  plat::Message closing;
+  closing.window = other;
+  closing.type = plat::Msg::Close;
+  plat::post_message(closing);
+  plat::post_quit_message(3);
+  plat::console_reset(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  EXPECT_EQ(InputBoxDialog(0, "p", "x", "t", -1, -1, 0, 0, 0xFFFFFFFF, 0), nullptr);
+  EXPECT_FALSE(plat::is_window(other));
+  plat::Message m;
+  ASSERT_TRUE(plat::peek_message(&m));
+  EXPECT_EQ(m.type, plat::Msg::Quit);
+  EXPECT_EQ(m.param, 3);
+  plat::console_reset();
 
   if (isatty(0)) return;  // the failed box would ask on the terminal
   std::string display = getenv("DISPLAY");
   setenv("DISPLAY", ":4095", 1);
   plat::window_system_reset();
-  plat::console_reset(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  char name[] = "/tmp/dovek-box-XXXXXX";
+  int fd = mkstemp(name);
+  plat::console_reset(fd);
   EXPECT_EQ(InputBoxDialog(0, "p", "", "t", -1, -1, 0, 0, 0xFFFFFFFF, 0), nullptr);
-  plat::console_reset();
   setenv("DISPLAY", display.c_str(), 1);
   plat::window_system_reset();
   ASSERT_TRUE(plat::display_available());
-  EXPECT_EQ(input("Again", [](Driver& d, Window w) { d.type(w, "1\r"); }), "1");
+  // The next box opens: it ends by the posted Quit, not by failing.
+  plat::post_quit_message(0);
+  EXPECT_EQ(InputBoxDialog(0, "p", "", "t", -1, -1, 0, 0, 0xFFFFFFFF, 0), nullptr);
+  plat::console_reset();
+  std::string printed;
+  char buf[512];
+  ssize_t n;
+  lseek(fd, 0, SEEK_SET);
+  while ((n = read(fd, buf, sizeof buf)) > 0) printed.append(buf, (size_t)n);
+  close(fd);
+  unlink(name);
+  size_t first = printed.find("CreateWindowEx failed");
+  EXPECT_NE(first, std::string::npos) << printed;
+  EXPECT_EQ(printed.find("CreateWindowEx failed", first + 1), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("RegisterClassEx"), std::string::npos) << printed;
 }
 
 TEST_F(DialogsGui, MessageBoxCommands) {
-  dovekResetGlobals();
-  dovekInterp interp{};
-  dovekInitInterp(&interp);
-  dovekRegisterCommands(&interp, 0);
-  auto run = [&](const char* script, const std::string& keys) {
-    with_driver([&](Driver& d) {
-      Window w = d.find("MessageBox");
-      if (w) d.type(w, keys);
-    }, [&] { return dovekEval(&interp, script); });
-    return std::string(dovekResultText(&interp));
+  auto box = [&](const std::string& words, const std::string& keys) {
+    return run("puts <[msgbox " + words + "]>\n", [&](Driver& d) {
+      if (Window w = d.find("MessageBox")) d.type(w, keys);
+    });
   };
-  EXPECT_EQ(run("msgbox Hello - 36", "\r"), "6");
-  EXPECT_EQ(run("msgbox Hello - 36", "\t\r"), "7");
-  EXPECT_EQ(run("msgbox Hi - 35", "\x1b"), "2");
-  EXPECT_EQ(run("msgbox Hi Caption 0x10", "\r"), "1");  // atoi: flags 0, an OK box
-  dovekEval(&interp, "msgbox {}");
-  EXPECT_STREQ(dovekResultText(&interp), "0");
-  dovekFreeInterp(&interp);
-  dovekResetGlobals();
+  EXPECT_EQ(box("Hello - 36", "\r"), "<6>\r\n");
+  EXPECT_EQ(box("Hello - 36", "\t\r"), "<7>\r\n");
+  EXPECT_EQ(box("Hi - 35", "\x1b"), "<2>\r\n");
+  EXPECT_EQ(box("Hi Caption 0x10", "\r"), "<1>\r\n");  // atoi: flags 0, an OK box
 }
 
 TEST_F(DialogsGui, FileDialogs) {
@@ -304,26 +356,17 @@ TEST_F(DialogsGui, FileDialogs) {
   std::string dir = tmpl;
   FILE* f = fopen((dir + "/a.txt").c_str(), "w");
   fclose(f);
-  auto run = [&](std::function<char*()> dialog, const std::string& keys) {
-    char* r = with_driver([&](Driver& d) {
-      Window w = d.find("Chooser");
-      if (w) d.type(w, keys);
-    }, dialog);
-    std::string s = r ? std::string(r, ole_len(r)) : "<none>";
-    ole_free(r);
-    return s;
-  };
-  EXPECT_EQ(run([&] { return FileSaveDialog(0, "", "", dir.c_str(), "new.txt", 0); }, "\x1b"),
-            "new.txt");
-  EXPECT_EQ(run([&] { return FileOpenDialog(0, "*.txt", "", dir.c_str(), 0); }, "a.txt\r"),
-            dir + "/a.txt");
-  // A name that must exist and does not keeps the dialog open.
-  EXPECT_EQ(run([&] { return FileOpenDialog(0, "", "", dir.c_str(), 0x1000); },
-                "b.txt\r\x1b"),
-            "<none>");
   mkdir((dir + "/sub").c_str(), 0700);
-  EXPECT_EQ(run([&] { return BrowseForFolder(0, 0, dir.c_str(), nullptr); }, "sub\r"),
-            dir + "/sub");
+  auto chosen = [&](const std::string& command, const std::string& keys) {
+    return run("puts <[" + command + "]>\n", [&](Driver& d) {
+      if (Window w = d.find("Chooser")) d.type(w, keys);
+    });
+  };
+  EXPECT_EQ(chosen("get_filesave - - " + dir + " 0 new.txt", "\x1b"), "<new.txt>\r\n");
+  EXPECT_EQ(chosen("get_fileopen *.txt - " + dir, "a.txt\r"), "<" + dir + "/a.txt>\r\n");
+  // A name that must exist and does not keeps the dialog open.
+  EXPECT_EQ(chosen("get_fileopen - - " + dir + " 4096", "b.txt\r\x1b"), "<>\r\n");
+  EXPECT_EQ(chosen("get_folder -initdir " + dir, "sub\r"), "<" + dir + "/sub>\r\n");
   unlink((dir + "/a.txt").c_str());
   rmdir((dir + "/sub").c_str());
   rmdir(dir.c_str());
@@ -331,41 +374,7 @@ TEST_F(DialogsGui, FileDialogs) {
 
 TEST_F(DialogsGui, ClipboardOutlivesTheSetter) {
   // A program run sets the clipboard and ends; its output pipe reaches end of file.
-  std::string script = "/tmp/dovek-clip-" + std::to_string(getpid()) + ".dvk";
-  FILE* f = fopen(script.c_str(), "w");
-  fputs("puts [clipboard settext abc]\n", f);
-  fclose(f);
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    execl(DOVEK_BIN_DIR "/dovek-run", "dovek-run", script.c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  auto deadline = Clock::now() + std::chrono::seconds(10);
-  bool eof = false;
-  while (!eof && Clock::now() < deadline) {
-    struct pollfd p = {out[0], POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
-      char buf[256];
-      ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) eof = true;
-      else text.append(buf, (size_t)n);
-    }
-  }
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  unlink(script.c_str());
-  EXPECT_TRUE(eof) << "the clipboard's owner kept the output open";
-  EXPECT_EQ(text, "1\r\n");
+  EXPECT_EQ(run("puts [clipboard settext abc]\n", [](Driver&) {}), "1\r\n");
   EXPECT_EQ(driver.clipboard(), "abc");
 
   // This process reads another owner's text, then takes the selection over.

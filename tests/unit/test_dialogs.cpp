@@ -1,7 +1,11 @@
 // Dialogs without a display, system information, the clipboard of the process, and the
 // dialog, clipboard and sound commands.
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "harness.h"
 #include "platform/clipboard.h"
@@ -322,4 +326,61 @@ TEST_F(DialogCommands, InputboxWords) {
   EXPECT_EQ(r.result, "");
   r = evalCaptured("msgbox {} Title 0");
   EXPECT_EQ(r.result, "0");
+}
+
+namespace {
+
+// Runs a script under a pseudo-terminal without a display, typing keys once the output
+// shows wait_for; answers everything the run printed.
+std::string runOnTerminal(const std::string& script, const std::string& wait_for,
+                          const std::string& keys) {
+  char path[] = "/tmp/dovek-pty-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return "<no script>";
+  if (write(fd, script.data(), script.size()) != (ssize_t)script.size()) return "<no script>";
+  close(fd);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    unsetenv("DISPLAY");
+    execl(DOVEK_BIN_DIR "/dovek-run", "dovek-run", path, (char*)nullptr);
+    _exit(127);
+  }
+  std::string out;
+  bool typed = false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0) {
+      char buf[512];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;  // the run ended
+      out.append(buf, (size_t)n);
+    }
+    if (!typed && out.find(wait_for) != std::string::npos) {
+      typed = write(master, keys.data(), keys.size()) == (ssize_t)keys.size();
+    }
+  }
+  close(master);
+  waitpid(pid, nullptr, 0);
+  unlink(path);
+  return out;
+}
+
+}  // namespace
+
+TEST(ConsoleDialogs, AskOnTheTerminalWithoutADisplay) {
+  std::string out = runOnTerminal("puts <[inputbox {How many?} Configuration 10]>\n",
+                                  "How many?", "0\r");
+  EXPECT_NE(out.find("Configuration"), std::string::npos) << out;
+  EXPECT_NE(out.find("<100>"), std::string::npos) << out;
+  out = runOnTerminal("puts <[inputbox Secret Title -password]>\n", "Secret", "pw\r");
+  EXPECT_NE(out.find("<pw>"), std::string::npos) << out;
+  EXPECT_EQ(out.find("pw\r"), std::string::npos) << "typed text echoed: " << out;
+  out = runOnTerminal("puts <[msgbox Hello Q 36]>\n", "[N]o", "n");
+  EXPECT_NE(out.find("<7>"), std::string::npos) << out;
+  out = runOnTerminal("puts <[msgbox Hi Q 35]>\n", "[C]ancel", "\x1b");
+  EXPECT_NE(out.find("<2>"), std::string::npos) << out;
+  out = runOnTerminal("puts <[get_filesave - - /tmp 0 keep.txt]>\n", "Select File", "\x1b");
+  EXPECT_NE(out.find("<keep.txt>"), std::string::npos) << out;
 }
