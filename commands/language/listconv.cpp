@@ -117,6 +117,9 @@ int dovekCommandSplit(dovekInterp* interp, int argc, char** argv, void*) {
         }
         return DOVEK_ERROR;
     }
+    // The splitters leave an empty field as a NULL slot.
+    for (int i = 0; i < w.n; i++)
+        if (!w.v[i]) w.v[i] = strdup("");
     if (array) {
         if (arrayExists(interp, array)) return DOVEK_ERROR;
         for (int i = 0; i < w.n; i++)
@@ -130,7 +133,7 @@ int dovekCommandSplit(dovekInterp* interp, int argc, char** argv, void*) {
     std::string s;
     for (int i = 0; i < w.n; i++) {
         if (i) s += ' ';
-        if (!*w.v[i]) s += "{}";
+        if (!w.v[i] || !*w.v[i]) s += "{}";
         else dovekAppendBlankRule(s, w.v[i]);
     }
     dovekSetResult(interp, s.c_str());

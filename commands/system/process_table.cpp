@@ -1,6 +1,7 @@
 // The handlers that the process and help module supplies for the registration order
 // table.
 #include "commands/modules.h"
+#include "commands/system/help.h"
 #include "commands/system/process.h"
 
 const dovekBuiltinCommand dovekProcessCommands[] = {
@@ -8,5 +9,7 @@ const dovekBuiltinCommand dovekProcessCommands[] = {
     {"exec", dovekCommandExec},
     {"shell", dovekCommandShell},
     {"spawn", dovekCommandSpawn},
+    {"help", dovekCommandHelp},
+    {"find", dovekCommandFind},
     {nullptr, nullptr},
 };
