@@ -162,15 +162,13 @@ int dovekArgCountError(dovekInterp* interp, int argc, char** argv, const char*) 
     ResetTextColour();
     if (argc > 1 && argv && argv[argc - 1] &&
         (strcmp(argv[argc - 1], "/?") == 0 || strcasecmp(argv[argc - 1], "--help") == 0)) {
+        // The `help` command as registered now (a script may have replaced it), else the
+        // help module's own handler.
         dovekCmdFunc help = dovekCommandHelp;
         void* pd = nullptr;
-        if (!help) {
-            // Without the help module linked in, a registered `help` command serves.
-            dovekCmd* c = dovekGetCommand(interp, "help");
-            if (c) {
-                help = c->func;
-                pd = c->privdata;
-            }
+        if (dovekCmd* c = interp ? dovekGetCommand(interp, "help") : nullptr) {
+            help = c->func;
+            pd = c->privdata;
         }
         if (help) {
             char w0[] = "help";

@@ -23,7 +23,6 @@
 #include "core/memcheck.h"
 #include "core/parser.h"
 #include "platform/console.h"
-#include "platform/process.h"
 #include "support/console.h"
 #include "support/numtext.h"
 #include "support/stack.h"
@@ -235,37 +234,12 @@ int runHelper(dovekInterp* interp, dovekCmdFunc linked, const char* name, int ar
     return f(interp, argc, argv, pd);
 }
 
-// The autoexec fallback: the words go to `exec`, which runs them through the command
-// interpreter. Without the exec module the same is done here.
+// The autoexec fallback: the words go to `exec` (word 0 the unknown name), which runs them
+// through the command interpreter.
 int autoexec(dovekInterp* interp, int argc, char** argv) {
     if (dovekCommandExec) return dovekCommandExec(interp, argc, argv, nullptr);
-    dovekCmd* c = dovekGetCommand(interp, "exec");
-    if (c && c->func) {
-        dovekCmdFunc f = c->func;
-        void* pd = c->privdata;
-        return f(interp, argc, argv, pd);
-    }
-    std::string line;
-    for (int i = 0; i < argc; i++) {
-        std::string w = argv[i];
-        if (_option_escape) {
-            dovekUnescape(w.data());
-            w.resize(strlen(w.c_str()));
-        }
-        if (i) line += ' ';
-        line += w;
-    }
-    std::string title = plat::console_title();
-    int rc = plat::run_command_line(line);
-    plat::console_set_title(title.c_str());
-    if (rc < 0) {
-        dovekSetResult(interp, "");
-        return DOVEK_ERROR;
-    }
-    char buf[24];
-    snprintf(buf, sizeof buf, "%li", (long)rc);
-    dovekSetResult(interp, buf);
-    return DOVEK_OK;
+    dovekSetResult(interp, "");
+    return DOVEK_ERROR;
 }
 
 // Number of characters from `from` that a "%-.30s" of the context may print without

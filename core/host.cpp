@@ -21,6 +21,7 @@
 #include "support/console.h"
 #include "support/files.h"
 #include "support/ini.h"
+#include "support/pager.h"
 #include "support/random.h"
 #include "support/strings.h"
 
@@ -313,14 +314,9 @@ void dovekSetConsoleTitle(const char* scriptName) {
 }
 
 void hostShowUsage() {
-    // Written line by line; the pager of long texts takes this over.
-    uint16_t attr = plat::console_attribute();
-    for (int i = 0; i < kUsageLineCount; i++) {
-        if (i == 0) plat::console_set_attribute(15);
-        plat::console_printf("%s", dovekUsageLines[i]);
-        if (i == 0) plat::console_set_attribute(attr);
-        plat::console_printf("\r\n");
-    }
+    // Through the pager with its title bar; it pages only on a terminal.
+    PageText(const_cast<char**>(dovekUsageLines), kUsageLineCount, 0, 15, 0, 0, 1, 1, nullptr,
+             0);
 }
 
 void showUsageAndExit() {

@@ -1,7 +1,43 @@
 // The handlers that the list, random-number and expression-inspection module supplies for
 // the registration order table.
+#include "commands/language/lists.h"
 #include "commands/modules.h"
 
 const dovekBuiltinCommand dovekListCommands[] = {
+    {"args", dovekCommandArgs},
+    {"is_list", dovekCommandIsList},
+    {"lappend", dovekCommandLappend},
+    {"lassign", dovekCommandLassign},
+    {"lcount", dovekCommandLcount},
+    {"lindex", dovekCommandLindex},
+    {"list", dovekCommandList},
+    {"llength", dovekCommandLlength},
+    {"lpeek", dovekCommandLPushPop},
+    {"lpop", dovekCommandLPushPop},
+    {"lpush", dovekCommandLPushPop},
+    {"lrange", dovekCommandLRange},
+    {"lremove", dovekCommandLRemove},
+    {"lreplace", dovekCommandLReplace},
+    {"lreverse", dovekCommandLReverse},
+    {"lset", dovekCommandLset},
+    {"ltail", dovekCommandLPushPop},
+    {"in", dovekCommandInNi},
+    {"ni", dovekCommandInNi},
+    {"lsearch", dovekCommandLSearch},
+    {"lsort", dovekCommandLsort},
+    {"array_to_list", dovekCommandArrayToList},
+    {"join", dovekCommandJoin},
+    {"list_to_array", dovekCommandListToArray},
+    {"lmap", dovekCommandLmap},
+    {"lrand", dovekCommandLrand},
+    {"range", dovekCommandRange},
+    {"split", dovekCommandSplit},
+    {"randomstr", dovekCommandRandomstr},
+    {"rnd", dovekCommandRnd},
+    {"rnd64", dovekCommandRnd64},
+    {"rndseq", dovekCommandRndseq},
+    {"srand", dovekCommandSrand},
+    {"explain", dovekCommandExplain},
+    {"functions", dovekCommandFunctions},
     {nullptr, nullptr},
 };

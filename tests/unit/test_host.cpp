@@ -93,7 +93,10 @@ const std::string kTooMany = "Too many parameters: use Drawlet /? for help\n";
 
 std::string usageText() {
     std::string s;
-    for (const char* line : dovekUsageLines) s += std::string(line) + "\r\n";
+    char title[128];
+    snprintf(title, sizeof title, "%-79s", dovekUsageLines[0]);  // the pager's title bar
+    s += std::string(title) + "\r\n";
+    for (int i = 1; i < kUsageLineCount; i++) s += std::string(dovekUsageLines[i]) + "\r\n";
     return s;
 }
 
