@@ -49,7 +49,7 @@ void writeFile(const std::string& path, const std::string& text) {
 }
 
 // A started drawlet: its pid, its standard output in a file, and its exit status.
-struct Run {
+struct Child {
   pid_t pid = -1;
   std::string out;
   int status = -1;
@@ -78,7 +78,7 @@ struct Run {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  ~Run() {
+  ~Child() {
     if (pid > 0) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
@@ -119,7 +119,7 @@ class DrawletGui : public ::testing::Test {
   // Starts program (drawlet of the build by default) with the words given, argv[0] as
   // given, the test's home folders, and extra environment entries (NAME=VALUE; "NAME="
   // with nothing after it removes NAME).
-  void start(Run& run, const std::vector<std::string>& words,
+  void start(Child& run, const std::vector<std::string>& words,
              const std::vector<std::string>& extraEnv = {}, std::string program = "",
              std::string arg0 = "") {
     if (program.empty()) program = std::string(DOVEK_BIN_DIR) + "/drawlet";
@@ -252,7 +252,7 @@ class DrawletGui : public ::testing::Test {
   }
 
   // A full-screen run: the window shows up and animates, Esc ends it with exit code 0.
-  void fullScreenRunEndsOnEsc(Run& run) {
+  void fullScreenRunEndsOnEsc(Child& run) {
     Window w = findFullScreen();
     ASSERT_NE(0u, w) << readFile(run.out);
     std::string first;
@@ -278,7 +278,7 @@ class DrawletGui : public ::testing::Test {
 
 TEST_F(DrawletGui, FullScreenAnimatesUntilEscAndStoresTheDefaultCount) {
   if (!needDisplay()) GTEST_SKIP() << "no display";
-  Run run;
+  Child run;
   start(run, {});
   fullScreenRunEndsOnEsc(run);
   std::string out = readFile(run.out);
@@ -291,7 +291,7 @@ TEST_F(DrawletGui, FullScreenAnimatesUntilEscAndStoresTheDefaultCount) {
 // A program path beginning with "/c" is not the configure switch.
 TEST_F(DrawletGui, AProgramPathBeginningWithSlashCIsNoSwitch) {
   if (!needDisplay()) GTEST_SKIP() << "no display";
-  Run run;
+  Child run;
   start(run, {}, {}, "", "/cfake");
   fullScreenRunEndsOnEsc(run);
 }
@@ -321,7 +321,7 @@ TEST_F(DrawletGui, ConfigureAsksForTheCountAndStoresIt) {
     } else {
       unlink(iniPath.c_str());
     }
-    Run run;
+    Child run;
     start(run, {c.word});
     Window box = findTitled("Configuration");
     ASSERT_NE(0u, box) << readFile(run.out);
@@ -344,7 +344,7 @@ TEST_F(DrawletGui, ConfigureCancelledLeavesTheFile) {
   if (!needDisplay()) GTEST_SKIP() << "no display";
   mkdir((dataHome + "/DovekVarivari").c_str(), 0700);
   writeFile(iniPath, "[Config]\r\nPolygonCount=12\r\n");
-  Run run;
+  Child run;
   start(run, {"/c"});
   Window box = findTitled("Configuration");
   ASSERT_NE(0u, box) << readFile(run.out);
@@ -360,7 +360,7 @@ TEST_F(DrawletGui, StoredCountsOutOfRangeStillRun) {
     SCOPED_TRACE(stored);
     mkdir((dataHome + "/DovekVarivari").c_str(), 0700);
     writeFile(iniPath, std::string("[Config]\r\nPolygonCount=") + stored + "\r\n");
-    Run run;
+    Child run;
     start(run, {});
     Window w = findFullScreen();
     ASSERT_NE(0u, w) << readFile(run.out);
@@ -375,7 +375,7 @@ TEST_F(DrawletGui, PreviewDrawsInsideTheGivenWindow) {
   if (!needDisplay()) GTEST_SKIP() << "no display";
   Window parent = testWindow(600, 400, 240, 180);
   std::string outside = pixels(root, 0, 0, 500, 300);
-  Run run;
+  Child run;
   start(run, {"/p", std::to_string(parent)});
   Window w = findWindow(parent, [](Window, XWindowAttributes&) { return true; });
   ASSERT_NE(0u, w) << readFile(run.out);
@@ -406,7 +406,7 @@ TEST_F(DrawletGui, PreviewDrawsInsideTheGivenWindow) {
 // "/p" with nothing after it is no preview: the full-screen run.
 TEST_F(DrawletGui, PreviewSwitchWithoutAWindowRunsFullScreen) {
   if (!needDisplay()) GTEST_SKIP() << "no display";
-  Run run;
+  Child run;
   start(run, {"/p"});
   fullScreenRunEndsOnEsc(run);
 }
@@ -444,14 +444,14 @@ TEST_F(DrawletGui, PreviewEndsByItselfAfterItsTimeout) {
     char* argv[] = {prog.data(), const_cast<char*>("/p"), id.data(), nullptr};
     _exit(hostMainWithScript(3, argv, dovek_embedded_script));
   }
-  Run run;
+  Child run;
   run.pid = pid;
   EXPECT_EQ(0, run.wait(30000)) << "the preview did not end by itself";
 }
 
 // Without a display the script's own error path ends the run at once, with exit code 0.
 TEST_F(DrawletGui, WithoutADisplayTheRunEndsAtOnce) {
-  Run run;
+  Child run;
   start(run, {}, {"DISPLAY="});
   EXPECT_EQ(0, run.wait(10000));
   EXPECT_NE(std::string::npos, readFile(run.out).find("win create: Failed to create a window"))
@@ -469,7 +469,7 @@ TEST_F(DrawletGui, WithoutThePluginOneMessageAndTheEnd) {
   std::string stub = home + "/stub.sh", count = home + "/stub-runs";
   writeFile(stub, "#!/bin/sh\necho run >> '" + count + "'\nexit 127\n");
   chmod(stub.c_str(), 0700);
-  Run run;
+  Child run;
   start(run, {}, {"COMSPEC=" + stub}, dir + "/drawlet");
   EXPECT_EQ(0, run.wait(10000));
   std::string out = readFile(run.out);
@@ -480,7 +480,7 @@ TEST_F(DrawletGui, WithoutThePluginOneMessageAndTheEnd) {
 
 // /echo prints the script after the preprocessor and the numeric-literal pass.
 TEST_F(DrawletGui, EchoShowsThePreprocessedScript) {
-  Run run;
+  Child run;
   start(run, {"/echo"}, {"DISPLAY="});
   EXPECT_EQ(0, run.wait(10000));
   std::string out = readFile(run.out);
