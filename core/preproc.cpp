@@ -977,6 +977,8 @@ char* runCore(char** script, Counters& c, unsigned short evaluate) {
 
 }  // namespace
 
+std::string dovekUserName() { return userName(); }
+
 // ---- Public entries ------------------------------------------------------------------------------
 
 char* dovekSubstituteMacros(char** text, KeyValueList& macros) {

@@ -10,6 +10,8 @@
 // "#if" and "#exec" run in a private interpreter with the full command set, built for the run
 // (with the option autoexec off meanwhile) and freed after it.
 #pragma once
+#include <string>
+
 #include "core/dovek.h"
 
 class KeyValueList;
@@ -68,3 +70,7 @@ char* dovekPreprocess(char** script, int* braces, int* brackets, int* parens, in
 // loses one leading and one trailing double quote and replaces *text (the old text is
 // freed); an empty result leaves *text as it was. Answers *text.
 char* dovekSubstituteMacros(char** text, KeyValueList& macros);
+
+// The account name that #__USER__ shows ("" when there is none or it needs 25 characters or
+// more); the command line's prompt shows it too.
+std::string dovekUserName();

@@ -232,7 +232,7 @@ TEST_F(Procs, RemovedWhileRunning) {
 TEST_F(Procs, Activity) {
     ASSERT_EQ(0, eval("proc inner {} {return \"[is_active inner] [is_active outer] [is_active x]\"}\n"
                       "proc outer {} {inner}\n"
-                      "proc top {} {mid}\nproc mid {} {undef top}\n"
+                      "proc top {} {middle}\nproc middle {} {undef top}\n"
                       "proc top2 {} {mid2}\nproc mid2 {} {undef -glob top2}\n"
                       "proc top3 {} {mid3}\nproc mid3 {} {undef -glob top* -nocomplain}\n"));
     static const Case cases[] = {
@@ -247,7 +247,7 @@ TEST_F(Procs, Activity) {
     EXPECT_NE(nullptr, dovekGetCommand(I, "top3"));
     EXPECT_EQ(nullptr, dovekGetCommand(I, "top2"));
     std::string out = cap.text();
-    EXPECT_NE(std::string::npos, out.find("undef: Can't undef active proc's parent:'top' at level 2 in mid"));
+    EXPECT_NE(std::string::npos, out.find("undef: Can't undef active proc's parent:'top' at level 2 in middle"));
     EXPECT_NE(std::string::npos, out.find("undef: Can't undef active proc's parent: 'top2' at level 2 in mid2"));
 }
 
