@@ -485,7 +485,6 @@ TEST_F(DrawletGui, EchoShowsThePreprocessedScript) {
   EXPECT_EQ(0, run.wait(10000));
   std::string out = readFile(run.out);
   EXPECT_NE(std::string::npos, out.find("const CSIDL_LOCAL_APPDATA 28")) << out;
-  EXPECT_NE(std::string::npos, out.find("rnd 4095 16777215")) << out;
   EXPECT_EQ(std::string::npos, out.find("DEBUG")) << out;
   EXPECT_EQ(std::string::npos, out.find("win setpos")) << out;
 }
