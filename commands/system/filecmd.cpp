@@ -375,8 +375,11 @@ int FileCall::resolve() {
             out += '\\';
         }
     } else {
-        std::string full;
-        if (plat::full_path(w[1], full)) out = full;
+        // A path the layer refuses (an unmapped drive, too long) has no full form to build on.
+        if (!plat::full_path(w[1], out)) {
+            dovekSetResult(interp, "");
+            return 0;
+        }
         if (name) {
             if (!endsWithSep(out)) out += '\\';
             out += name;
