@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "core/host.h"
 #include "core/lists.h"
+#include "support/calendar.h"
 
 extern char** environ;
 
@@ -509,9 +510,9 @@ const char* dovekBuildStamp() {
     // __DATE__ is "Mmm dd yyyy" (the day padded with a blank), __TIME__ "hh:mm:ss".
     static char stamp[32];
     if (!stamp[0]) {
-        const char* d = __DATE__;
-        int day = atoi(d + 4);
-        snprintf(stamp, sizeof stamp, "%.4s/%.3s/%02i@%s", d + 7, d, day, __TIME__);
+        char* date = BuildDateText(__DATE__);
+        snprintf(stamp, sizeof stamp, "%s@%s", date ? date : "", __TIME__);
+        free(date);
     }
     return stamp;
 }

@@ -25,8 +25,10 @@ namespace {
 
 const int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-// The processor clock counts from the first tick read after the process started.
-const uint64_t g_start_tick = plat::tick_ms();
+// The processor clock counts from the process's start on the system clock; a clock put in
+// its place (tests) counts from its first reading.
+const plat::Clock* g_start_clock = &plat::current_clock();
+uint64_t g_start_tick = plat::tick_ms();
 
 bool gregorianLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -112,7 +114,13 @@ ZoneInfo ReadZoneInfo() {
     return z;
 }
 
-int64_t ProcessClockMs() { return (int64_t)(plat::tick_ms() - g_start_tick); }
+int64_t ProcessClockMs() {
+    if (&plat::current_clock() != g_start_clock) {
+        g_start_clock = &plat::current_clock();
+        g_start_tick = plat::tick_ms();
+    }
+    return (int64_t)(plat::tick_ms() - g_start_tick);
+}
 
 // ---- Calendar ------------------------------------------------------------------------------
 

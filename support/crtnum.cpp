@@ -1,6 +1,7 @@
 // Numbers read and written as the Windows C runtime did; see crtnum.h.
 #include "support/crtnum.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,18 @@ double crt_atof(const char* text) { return crt_strtod(text, nullptr); }
 int32_t crt_atol(const char* text) { return static_cast<int32_t>(static_cast<uint32_t>(read_wrapped(text))); }
 int32_t crt_atoi(const char* text) { return crt_atol(text); }
 int64_t crt_atoi64(const char* text) { return static_cast<int64_t>(read_wrapped(text)); }
+
+uint32_t crt_atoul_wait(const char* text) {
+  if (!text) return 0;
+  while (isspace((unsigned char)*text)) text++;
+  if (*text == '+') text++;
+  uint64_t v = 0;
+  for (; *text >= '0' && *text <= '9'; text++) {
+    v = v * 10 + (uint64_t)(*text - '0');
+    if (v > 4294967294u) return 4294967294u;
+  }
+  return (uint32_t)v;
+}
 
 int64_t crt_dtoi64(double value) {
   // -2^63 <= value < 2^63 converts; everything else (NaN included) is "integer indefinite".

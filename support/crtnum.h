@@ -46,6 +46,11 @@ int32_t crt_atoi(const char* text);
 // The runtime's `_atoi64`: the same rules in 64 bits (wrapping modulo 2^64).
 int64_t crt_atoi64(const char* text);
 
+// A 32-bit unsigned decimal count for waits: leading white space, an optional "+", then
+// decimal digits. A text beginning with "-", or one without digits, gives 0, and larger
+// values are capped at 4294967294, so that no reading means "wait forever". NULL gives 0.
+uint32_t crt_atoul_wait(const char* text);
+
 // Double to integer, truncating toward zero, as the x86 processor converts: NaN and values
 // outside the target range give INT64_MIN (0x8000000000000000), respectively INT32_MIN
 // (0x80000000). Never undefined behaviour.
