@@ -62,12 +62,15 @@ bool currentText(std::map<uintptr_t, Block>::iterator it) {
 // The entry whose block holds address, or end().
 std::map<uintptr_t, Block>::iterator containing(uintptr_t address) {
     auto& m = blocks();
-    auto it = m.upper_bound(address);
-    if (it == m.begin()) return m.end();
-    --it;
-    if (!currentText(it)) return m.end();
-    if (address - it->first < it->second.size) return it;
-    return m.end();
+    for (;;) {
+        auto it = m.upper_bound(address);
+        if (it == m.begin()) return m.end();
+        --it;
+        // A text that has gone is forgotten; a block below it may still hold the address.
+        if (!currentText(it)) continue;
+        if (address - it->first < it->second.size) return it;
+        return m.end();
+    }
 }
 
 // forWrite: a value text keeps its terminator, so its last byte is not writable.
