@@ -344,3 +344,22 @@ TEST_F(TraceLog, AnUnwritableLogLosesTheLinesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TraceLog, DumpListsOrEchoesTheLoadedScript) {
+    dovektest::spit(at("s.dvk"), "proc hello {} {\r\n\r\n    puts hi\r\n}\r\n");
+    ScriptRun r = evalCaptured(("load " + at("s.dvk")).c_str());
+    ASSERT_EQ(0, r.code) << r.out;
+    r = evalCaptured("dump -echo");
+    EXPECT_EQ(0, r.code);
+    EXPECT_EQ(_global_script, r.result);
+    EXPECT_EQ(0u, r.result.find("proc hello {} {\r\n\r\n    puts hi\r\n}"));
+    // The lister: every line, the empty one included, and nothing waits on a pipe.
+    r = evalCaptured("dump");
+    EXPECT_EQ(0, r.code) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("puts")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("hello")) << r.out;
+}
+
+}  // namespace
