@@ -25,8 +25,7 @@ namespace {
 int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
 
 bool isContainer(const dovekVar* v) {
-    return v->type == VT_STRUCT || v->type == VT_ARRAY || v->type == VT_VARIANT ||
-           v->type == VT_DICT;
+    return v->type == VT_STRUCT || v->type == VT_ARRAY || v->type == VT_VARIANT;
 }
 
 // Bytes that a width selects for an integer read: 1, 2 (2-3), 4 (4-7) or 8.
