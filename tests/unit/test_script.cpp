@@ -427,6 +427,21 @@ TEST_F(ScriptFiles, CommandLineEndsAtEndOfInputWithTheLastValue) {
     EXPECT_NE(std::string::npos, out.find("( )<\n 12\r\n[0:ok]\r\n")) << out;
 }
 
+// `cli` runs the command line on standard input: the loop's value 5 is not 0, so the command
+// answers 1; without input it ends at once instead of waiting.
+TEST_F(ScriptFiles, CliRunsTheCommandLineAndEndsAtEndOfInput) {
+    Interp in(initScriptInterp);
+    {
+        StdinFrom input("set x 5\nexit\n");
+        Capture cap;
+        EXPECT_EQ(1, in.eval("cli"));
+    }
+    EXPECT_EQ("5", in.var("x"));
+    StdinFrom nothing("");
+    Capture cap;
+    EXPECT_EQ(0, in.eval("cli"));
+}
+
 TEST_F(ScriptFiles, PromptFormats) {
     Interp in(initScriptInterp);
     in.I->cmd_counter = 41;
