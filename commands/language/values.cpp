@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commands/language/records.h"
 #include "commands/language/values.h"
@@ -147,7 +148,85 @@ std::string substringAt(const char* text, const char* startWord, const char* len
     return std::string(text + start, (size_t)count);
 }
 
+// ---- clear and clearprocs -----------------------------------------------------------------
+
+// Runs the command named by words[0] with copies of the words (handlers may edit them).
+int runCommand(dovekInterp* interp, std::vector<std::string> words) {
+    dovekCmd* c = dovekGetCommand(interp, words[0].c_str());
+    if (!c || !c->func) return DOVEK_ERROR;
+    dovekCmdFunc f = c->func;
+    void* pd = c->privdata;
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return f(interp, (int)words.size(), argv.data(), pd);
+}
+
+bool inFrame(dovekCallFrame* frame, const dovekVar* var) {
+    for (dovekVar* v = frame->variables; v; v = v->next)
+        if (v == var) return true;
+    return false;
+}
+
+// A name as a list element: "{}" when empty, in braces when it holds a blank.
+std::string listWord(const std::string& name) {
+    if (name.empty()) return "{}";
+    if (name.find(' ') != std::string::npos) return "{" + name + "}";
+    return name;
+}
+
 }  // namespace
+
+int dovekCommandClear(dovekInterp* interp, int argc, char** argv, void*) {
+    if (interp->callframe != interp->root) {
+        dovekSetErrorMsg(interp, "%s: Valid only at global level at level %i in %s\r\n", argv[0],
+                         frameLevel(interp), dovekProcName(interp));
+        return DOVEK_ERROR;
+    }
+    bool asList = argc > 1 && strcmp(argv[1], "-list") == 0;
+    dovekCallFrame* frame = interp->root;
+    // The records present now, newest first. A removal can free others (a struct's fields)
+    // and make new ones (a report writes ::errorMsg) whose address may be a freed one, so
+    // each is checked by address and name again before its turn.
+    std::vector<std::pair<dovekVar*, std::string>> records;
+    for (dovekVar* v = frame->variables; v; v = v->next)
+        if (v->name) records.emplace_back(v, v->name);
+    long count = 0;
+    std::string list;
+    for (auto& [var, name] : records) {
+        if (!inFrame(frame, var) || !var->name || name != var->name) continue;
+        if (var->is_protected) continue;
+        var->is_constant = 0;
+        int rc;
+        if (var->type == VT_FIELD) continue;  // goes with its struct
+        if (var->type == VT_STRUCT) rc = runCommand(interp, {"struct", "unset", name});
+        else if (var->type == VT_STACK) rc = runCommand(interp, {"stack", "unset", name, "-nocomplain"});
+        else rc = runCommand(interp, {"unset", name, "-nocomplain"});
+        if (rc != DOVEK_OK) continue;
+        count++;
+        list += listWord(name) + " ";
+    }
+    if (!asList) return setText(interp, std::to_string(count));
+    return setText(interp, count ? list : "{}");
+}
+
+int dovekCommandClearprocs(dovekInterp* interp, int argc, char** argv, void*) {
+    std::string pattern = argc > 1 ? argv[1] : "*";
+    bool quiet = argc > 1 && strcmp(argv[argc - 1], "-nocomplain") == 0;
+    std::vector<std::string> names;
+    for (int i = 0; i < interp->count; i++) {
+        const dovekCmd& c = interp->commands[i];
+        if (c.kind == DOVEK_CMD_PROC && c.name && WildcardMatch(c.name, pattern.c_str(), 1))
+            names.emplace_back(c.name);
+    }
+    long count = 0;
+    for (const std::string& name : names) {
+        std::vector<std::string> words = {"rename", name, ""};
+        if (quiet) words.push_back("-nocomplain");
+        if (runCommand(interp, words) == DOVEK_OK) count++;
+    }
+    return setText(interp, std::to_string(count));
+}
 
 int dovekCommandAppend(dovekInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return dovekArgCountError(interp, argc, argv);

@@ -12,6 +12,8 @@ const dovekBuiltinCommand dovekValueCommands[] = {
     {"charcount", dovekCommandCharcount},
     {"chartok", dovekCommandChartok},
     {"chomp", dovekCommandChomp},
+    {"clear", dovekCommandClear},
+    {"clearprocs", dovekCommandClearprocs},
     {"cmp", dovekCommandCmp},
     {"concat", dovekCommandConcat},
     {"content", dovekCommandContent},
