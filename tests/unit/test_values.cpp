@@ -295,6 +295,7 @@ TEST_F(ValueCommands, AppendAfterOtherWriters) {
         {"set s abc; append s d; setat s xy 1 1; append s z; set s", 0, "xz", ""},
         {"set s abcd; append s e; chomp s 2; append s f; set s", 0, "cdef", ""},
         {"set s {}; loop 5000 {append s 0123456789}; string length $s", 0, "50000", ""},
+        {"set g ab; proc ap {} {upvar g v; append v c; append v d}; ap; set g", 0, "abcd", ""},
     };
     expectTable(cases, std::size(cases));
 }
