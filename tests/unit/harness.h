@@ -83,6 +83,15 @@ inline int initWithCommands(dovekInterp* in) {
     return rc;
 }
 
+// Every command and the start-up variables, as the host builds its interpreter.
+inline int initWithStartupVars(dovekInterp* in) {
+    int rc = initWithCommands(in);
+    char w0[] = "", w1[] = "prog";
+    char* words[] = {w0, w1};
+    dovekSetStartupVars(in, 2, words);
+    return rc;
+}
+
 // What a script did: its code, the result afterwards and what it printed.
 struct ScriptRun {
     int code;
