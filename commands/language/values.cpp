@@ -199,9 +199,17 @@ int dovekCommandClear(dovekInterp* interp, int argc, char** argv, void*) {
         var->is_constant = 0;
         int rc;
         if (var->type == VT_FIELD) continue;  // goes with its struct
-        if (var->type == VT_STRUCT) rc = runCommand(interp, {"struct", "unset", name});
-        else if (var->type == VT_STACK) rc = runCommand(interp, {"stack", "unset", name, "-nocomplain"});
-        else rc = runCommand(interp, {"unset", name, "-nocomplain"});
+        if (var->type == VT_STRUCT) {
+            rc = runCommand(interp, {"struct", "unset", name});
+        } else if (var->type == VT_STACK) {
+            rc = runCommand(interp, {"stack", "unset", name, "-nocomplain"});
+        } else if (dovekGetCommand(interp, "unset")) {
+            rc = runCommand(interp, {"unset", name, "-nocomplain"});
+        } else {
+            // Without the unset command the core's own removal applies.
+            dovekForceUnsetVar(interp, name.c_str());
+            rc = dovekFindVarInFrame(frame, name.c_str()) ? DOVEK_ERROR : DOVEK_OK;
+        }
         if (rc != DOVEK_OK) continue;
         count++;
         list += listWord(name) + " ";

@@ -394,3 +394,71 @@ TEST_F(ValueCommands, SetatSizeofPacked) {
 }
 
 }  // namespace
+
+namespace {
+
+// clear among the start-up variables, which it keeps.
+class ClearCommands : public ::testing::Test, public Interp {
+protected:
+    ClearCommands() : Interp(initWithStartupVars) {}
+    void SetUp() override { _option_autoexec = 0; }
+    void expectTable(const Case* cases, size_t n) { expectScriptCases(*this, cases, n); }
+};
+
+TEST_F(ClearCommands, OnlyAtTheGlobalLevel) {
+    static const Case cases[] = {
+        {"proc p {} {clear}; p", 1, "", "clear: Valid only at global level at level 1 in p"},
+    };
+    expectTable(cases, std::size(cases));
+    ASSERT_EQ(0, eval("set x 1; proc q {} {uplevel 1 {clear -list}}; q"));
+    EXPECT_NE(std::string::npos, result().find("x "));
+    EXPECT_EQ("<none>", var("x"));
+}
+
+TEST_F(ClearCommands, KeepsProtectedRecords) {
+    std::string pi = var("pi");
+    ASSERT_NE("<none>", pi);
+    ASSERT_NE("<none>", var("argv"));
+    ASSERT_EQ(0, eval("proc count {} {static n 0; incr n}; count"));
+    ASSERT_EQ(0, eval("set x 1; const c 2; set ::errorMsg oops; struct s {a 4}; set l(1) 1"));
+    ASSERT_EQ(0, eval("clear -list"));
+    std::string removed = result();
+    EXPECT_EQ(' ', removed.back());
+    for (const char* name : {"x", "c", "errorMsg", "s", "l"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(std::string::npos, (" " + removed).find(std::string(" ") + name + " "));
+        EXPECT_EQ("<none>", var(name));
+    }
+    EXPECT_EQ("<none>", var("s.a"));
+    EXPECT_EQ(pi, var("pi"));
+    EXPECT_NE("<none>", var("argv"));
+    EXPECT_NE("<none>", var("env"));
+    EXPECT_EQ("1", var("count::n"));
+    EXPECT_EQ(0, eval("clear -list"));
+    EXPECT_EQ("{}", result());
+    EXPECT_EQ(0, eval("clear"));
+    EXPECT_EQ("0", result());
+}
+
+// Links into the global frame turn plain when clear, run by uplevel, removes their targets.
+TEST_F(ClearCommands, ClearUnderLiveLinks) {
+    ASSERT_EQ(0, eval("set g 1; proc p {} {upvar g v; uplevel 1 clear; set v 2; return $v}"));
+    EXPECT_EQ(0, eval("p"));
+    EXPECT_EQ("2", result());
+    EXPECT_EQ("<none>", global("g"));
+}
+
+TEST_F(ClearCommands, Clearprocs) {
+    ASSERT_EQ(0, eval("proc abc {} {}; proc Abd {} {}; proc zz {} {}"));
+    static const Case cases[] = {
+        {"clearprocs a*", 0, "2", ""},
+        {"clearprocs a*", 0, "0", ""},
+        {"clearprocs -nocomplain", 0, "0", ""},
+        {"clearprocs", 0, "1", ""},
+    };
+    expectTable(cases, std::size(cases));
+    EXPECT_NE(nullptr, dovekGetCommand(I, "set"));
+    EXPECT_EQ(nullptr, dovekGetCommand(I, "zz"));
+}
+
+}  // namespace
