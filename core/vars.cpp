@@ -484,6 +484,9 @@ int dovekSetVar(dovekInterp* interp, const char* name, const char* value, int) {
             }
         }
         if (setValText(v, value)) return 1;
+        // A new plain value is a text: a binary length left from the old value would make
+        // the binary readers read past the new, shorter buffer.
+        v->size = 0;
         v->changed = 1;
         return 0;
     }
