@@ -203,12 +203,8 @@ int dovekCommandClear(dovekInterp* interp, int argc, char** argv, void*) {
             rc = runCommand(interp, {"struct", "unset", name});
         } else if (var->type == VT_STACK) {
             rc = runCommand(interp, {"stack", "unset", name, "-nocomplain"});
-        } else if (dovekGetCommand(interp, "unset")) {
-            rc = runCommand(interp, {"unset", name, "-nocomplain"});
         } else {
-            // Without the unset command the core's own removal applies.
-            dovekForceUnsetVar(interp, name.c_str());
-            rc = dovekFindVarInFrame(frame, name.c_str()) ? DOVEK_ERROR : DOVEK_OK;
+            rc = runCommand(interp, {"unset", name, "-nocomplain"});
         }
         if (rc != DOVEK_OK) continue;
         count++;

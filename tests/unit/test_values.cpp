@@ -267,6 +267,8 @@ TEST_F(ValueCommands, AppendItemChain) {
         {"append a(\"1\") w; set a(1)", 0, "yxzw", ""},
         {"append a() x", 1, "", "append: Exception at level 0 in root"},
         {"set p 1; append p(1) x", 1, "1", ""},
+        {"stack create st 2; append st(1) x", 1, "1",
+         "append: Variable 'st' can't store an array at level 0 in root"},
         {"item missing fallback", 0, "fallback", ""},
         {"item missing", 0, "", ""},
         {"item {} x -literal", 0, "x", ""},
@@ -363,6 +365,9 @@ TEST_F(ValueCommands, Let) {
         {"let c(2) ++", 0, "", ""},
         {"set big 9223372036854775807; let big ++", 0, "-9223372036854775808", ""},
         {"set low -9223372036854775808; let low --", 0, "9223372036854775807", ""},
+        {"dict set d k v; catch {let d = 5}", 0, "1", ""},
+        {"dict set d2 k v; let d2 y = 5", 1, "5",
+         "set_var: Can't assign to 'd2' (type dictionary) at level 0 in root"},
     };
     expectTable(cases, std::size(cases));
 }
@@ -420,11 +425,12 @@ TEST_F(ClearCommands, KeepsProtectedRecords) {
     ASSERT_NE("<none>", pi);
     ASSERT_NE("<none>", var("argv"));
     ASSERT_EQ(0, eval("proc count {} {static n 0; incr n}; count"));
-    ASSERT_EQ(0, eval("set x 1; const c 2; set ::errorMsg oops; struct s {a 4}; set l(1) 1"));
+    ASSERT_EQ(0, eval("set x 1; const c 2; set ::errorMsg oops; struct s {a 4}; set l(1) 1; "
+                      "stack create st 2; dict set d k v"));
     ASSERT_EQ(0, eval("clear -list"));
     std::string removed = result();
     EXPECT_EQ(' ', removed.back());
-    for (const char* name : {"x", "c", "errorMsg", "s", "l"}) {
+    for (const char* name : {"x", "c", "errorMsg", "s", "l", "st", "d"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(std::string::npos, (" " + removed).find(std::string(" ") + name + " "));
         EXPECT_EQ("<none>", var(name));
