@@ -421,7 +421,7 @@ TEST_F(ScriptFiles, CommandLineEndsAtEndOfInputWithTheLastValue) {
 // `cli` runs the command line on standard input: the loop's value 5 is not 0, so the command
 // answers 1; without input it ends at once instead of waiting.
 TEST_F(ScriptFiles, CliRunsTheCommandLineAndEndsAtEndOfInput) {
-    Interp in(initScriptInterp);
+    Interp in(initWithStartupVars);
     {
         StdinFrom input("set x 5\nexit\n");
         Capture cap;
