@@ -678,7 +678,8 @@ int evalBody(dovekInterp* interp, const char* text, int len, int wordsOnly, int 
             pn = (size_t)(n > 0 ? n : 0);
             built = false;
         } else if (type == PT_VAR) {
-            tok.assign(n > 0 ? p.start : "", (size_t)(n > 0 ? n : 0));
+            tok.clear();
+            tok.append(n > 0 ? p.start : "", (size_t)(n > 0 ? n : 0));
         } else if (type != PT_CMD) {
             piece.clear();  // a token of no other kind adds nothing
         }
@@ -798,10 +799,10 @@ int evalBody(dovekInterp* interp, const char* text, int len, int wordsOnly, int 
                     freeargv(&items, count);
                 }
             } else {
-                wv.push().assign(pc, pn);
+                wv.push().append(pc, pn);  // push() gives the word empty
             }
         } else if (wv.argc == 0) {
-            wv.push().assign(pc, pn);
+            wv.push().append(pc, pn);
         } else {
             wv.last().append(pc, pn);
         }

@@ -188,11 +188,34 @@ int dovekFindCommand(dovekCmd* table, int count, const char* name) {
     return 0;
 }
 
+namespace {
+
+// Where recent lookups found their names, by a hash of the name. A slot only says where to
+// look first: it is used when the entry there still carries exactly that name, and names in
+// the table are unique, so a hit is the entry the bisection would find however the table
+// changed meanwhile (registrations, removals, renames). Anything else bisects.
+constexpr unsigned kLookupSlots = 64;
+thread_local int t_lookupSlot[kLookupSlots];
+
+inline unsigned lookupHash(const char* name) {
+    unsigned h = 0;
+    for (const unsigned char* q = (const unsigned char*)name; *q; q++) h = h * 31u + *q;
+    return (h ^ (h >> 7)) & (kLookupSlots - 1);
+}
+
+}  // namespace
+
 dovekCmd* dovekGetCommand(dovekInterp* interp, const char* name) {
     if (!interp || !name || !interp->commands || interp->count < 1 || !interp->sorted)
         return nullptr;
     try {
+        const char* bare = stripGlobalPrefix(name);
+        int& slot = t_lookupSlot[lookupHash(bare)];
+        if (slot > 0 && slot <= interp->count && interp->commands[slot - 1].name &&
+            nameOrder(interp->commands[slot - 1].name, bare) == 0)
+            return &interp->commands[slot - 1];
         int i = dovekFindCommand(interp->commands, interp->count, name);
+        if (i) slot = i;
         return i ? &interp->commands[i - 1] : nullptr;
     } catch (const std::exception& e) {
         dovekReportException("dovekGetCommand", e.what());

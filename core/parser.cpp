@@ -203,7 +203,8 @@ inline bool quote_escapable(char c) {
     }
 }
 
-// A plain word piece.
+// A plain word piece. The walk keeps the cursor, the count left and the quote state in
+// locals and stores them back once, at the token's end.
 int word_rule(dovekParser* ps, dovekTokenType prev) {
     if (!ps->insidequote && (prev == PT_SEP || prev == PT_EOL || prev == PT_STR ||
                              prev == PT_EXPAND || prev == PT_ESC)) {
@@ -213,48 +214,61 @@ int word_rule(dovekParser* ps, dovekTokenType prev) {
             advance(ps, 1);
         }
     }
-    const char* start = ps->p;
-    while (ps->len > 0) {
-        char c = *ps->p;
-        if (!ps->insidequote && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';')) {
+    const char* p = ps->p;
+    int len = ps->len;
+    bool quoted = ps->insidequote != 0;
+    const char* start = p;
+    auto finish = [&](const char* last) {
+        ps->p = p;
+        ps->len = len;
+        ps->insidequote = quoted ? 1 : 0;
+        set_token(ps, start, last, PT_ESC);
+        return 0;
+    };
+    while (len > 0) {
+        char c = *p;
+        if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';')) {
             break;
         }
         if (c == '"') {
-            if (ps->insidequote) {
-                ps->insidequote = 0;
-                if (ps->len > 1 && ps->p[1] == ')') {
-                    set_token(ps, start, ps->p, PT_ESC);  // keeps a("k") whole
-                } else {
-                    set_token(ps, start, ps->p - 1, PT_ESC);
-                }
-                advance(ps, 1);
-                return 0;
+            if (quoted) {
+                quoted = false;
+                // keeps a("k") whole
+                const char* last = (len > 1 && p[1] == ')') ? p : p - 1;
+                p++;
+                len--;
+                return finish(last);
             }
-            ps->insidequote = 1;  // a quote in mid-word turns quoting on
-            advance(ps, 1);
+            quoted = true;  // a quote in mid-word turns quoting on
+            p++;
+            len--;
             continue;
         }
         if (c == '$' || c == '[') {
-            if (ps->len > 1 && ps->p[1] == '"') {
-                advance(ps, 1);  // an ordinary character before a quote
+            if (len > 1 && p[1] == '"') {
+                p++;  // an ordinary character before a quote
+                len--;
                 continue;
             }
             break;  // the evaluator substitutes from here
         }
-        if (c == '\\' && ps->len > 1) {
-            char n = ps->p[1];
-            if (ps->insidequote) {
-                advance(ps, quote_escapable(n) ? 2 : 1);
+        if (c == '\\' && len > 1) {
+            char n = p[1];
+            int step;
+            if (quoted) {
+                step = quote_escapable(n) ? 2 : 1;
             } else {
-                advance(ps, 2);
-                if (n == ' ' && ps->len > 0) advance(ps, 1);
+                step = 2;
+                if (n == ' ' && len > 2) step = 3;
             }
+            p += step;
+            len -= step;
             continue;
         }
-        advance(ps, 1);
+        p++;
+        len--;
     }
-    set_token(ps, start, ps->p - 1, PT_ESC);
-    return 0;
+    return finish(p - 1);
 }
 
 }  // namespace

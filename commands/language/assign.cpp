@@ -6,6 +6,7 @@
 // therefore read and written as the field commands do it, on the field's bytes within its
 // width, and a struct's root record (or a link to one) is refused: neither address text is
 // ever rewritten by these commands.
+#include <charconv>
 #include <cinttypes>
 #include <climits>
 #include <cstdint>
@@ -24,17 +25,18 @@ namespace {
 
 int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
 
-std::string fmtSigned(int64_t v) {
-    char buf[32];
-    snprintf(buf, sizeof buf, "%" PRId64, v);
-    return buf;
+// Decimal text of an integer (to_chars gives the same digits as "%lld"/"%llu" without the
+// cost of a format call: the increments run it on every step of a counted loop).
+template <typename T>
+std::string fmtInteger(T v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, (size_t)(r.ptr - buf));
 }
 
-std::string fmtUnsigned(uint64_t v) {
-    char buf[32];
-    snprintf(buf, sizeof buf, "%" PRIu64, v);
-    return buf;
-}
+std::string fmtSigned(int64_t v) { return fmtInteger(v); }
+
+std::string fmtUnsigned(uint64_t v) { return fmtInteger(v); }
 
 // A floating-point operand: starts with a digit, ".", "+" or "-" and has exactly one point.
 bool isFloatOperand(const char* text) {
