@@ -203,6 +203,16 @@ inline bool quote_escapable(char c) {
     }
 }
 
+// The characters a plain word piece has to look at: separators, quotes, the starts of
+// substitutions and backslashes. Every other character simply belongs to the piece.
+constexpr struct WordStops {
+    bool stop[256] = {};
+    constexpr WordStops() {
+        for (const char* c = " \t\n\r;\"$[\\"; *c; c++) stop[(unsigned char)*c] = true;
+    }
+    constexpr bool operator[](unsigned char c) const { return stop[c]; }
+} kWordStop;
+
 // A plain word piece. The walk keeps the cursor, the count left and the quote state in
 // locals and stores them back once, at the token's end.
 int word_rule(dovekParser* ps, dovekTokenType prev) {
@@ -226,6 +236,12 @@ int word_rule(dovekParser* ps, dovekTokenType prev) {
         return 0;
     };
     while (len > 0) {
+        // Ordinary characters are passed over in a tight run.
+        if (!kWordStop[(unsigned char)*p]) {
+            p++;
+            len--;
+            continue;
+        }
         char c = *p;
         if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';')) {
             break;
