@@ -541,7 +541,8 @@ Flow dispatch(dovekInterp* interp, WordVec& wv, int& code) {
             code = DOVEK_STOP;
             return END;
         }
-        if (strcmp(argv[0], "set") != 0) interp->result_tag = 0;
+        const char* w0 = argv[0];
+        if (!(w0[0] == 's' && w0[1] == 'e' && w0[2] == 't' && !w0[3])) interp->result_tag = 0;
         int rc;
         {
             NestingGuard nesting;

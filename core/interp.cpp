@@ -132,6 +132,12 @@ int dovekSetResult(dovekInterp* interp, const char* text, int len) {
         interp->result_len = 0;
         return 0;
     }
+    if (old && len < 1 && !*text) {
+        // The empty result, set before and after nearly every command: the block stays.
+        old[0] = 0;
+        interp->result_len = 0;
+        return 0;
+    }
     size_t n = len < 1 ? strlen(text) : (size_t)len;
     // Most results are short and follow one another on every command: a text that fits the
     // present block is moved into it (memmove: the text may lie inside the old result, its
@@ -197,10 +203,15 @@ namespace {
 constexpr unsigned kLookupSlots = 64;
 thread_local int t_lookupSlot[kLookupSlots];
 
+// From the first three characters: enough to tell apart the few names a loop runs.
 inline unsigned lookupHash(const char* name) {
-    unsigned h = 0;
-    for (const unsigned char* q = (const unsigned char*)name; *q; q++) h = h * 31u + *q;
-    return (h ^ (h >> 7)) & (kLookupSlots - 1);
+    const unsigned char* q = (const unsigned char*)name;
+    unsigned h = q[0];
+    if (q[0]) {
+        h = h * 31u + q[1];
+        if (q[1]) h = h * 31u + q[2];
+    }
+    return (h ^ (h >> 6)) & (kLookupSlots - 1);
 }
 
 }  // namespace

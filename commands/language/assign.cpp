@@ -225,7 +225,7 @@ int dovekCommandIncr(dovekInterp* interp, int argc, char** argv, void*) {
         int rc = dovekSetVar(interp, name, text.c_str());
         if (rc) return rc;
     }  // a number given as the name is not stored
-    dovekSetResult(interp, text.c_str());
+    dovekSetResult(interp, text.c_str(), (int)text.size());
     return DOVEK_OK;
 }
 

@@ -100,7 +100,7 @@ int dovekCommandRelational(dovekInterp* interp, int argc, char** argv, void*) {
     } else {
         cmp = order(readInteger(a), readInteger(b));
     }
-    return dovekSetResult(interp, holds(rel, cmp) ? "1" : "0");
+    return dovekSetResult(interp, holds(rel, cmp) ? "1" : "0", 1);
 }
 
 int dovekCommandStrCompare(dovekInterp* interp, int argc, char** argv, void*) {
@@ -142,5 +142,5 @@ int dovekCommandStrCompare(dovekInterp* interp, int argc, char** argv, void*) {
     } else {
         return dovekArgCountError(interp, argc, argv);
     }
-    return dovekSetResult(interp, holds(rel, cmp) ? "1" : "0");
+    return dovekSetResult(interp, holds(rel, cmp) ? "1" : "0", 1);
 }
