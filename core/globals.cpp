@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/buffer.h"
 #include "support/stack.h"
 
 dovekInterp* _pglobal_interp = nullptr;
@@ -51,7 +52,21 @@ Stack* dovekCallTrace() {
     return _global_call_trace;
 }
 
+dovekStoreEntry* _global_stores = nullptr;
+int _global_store_count = 0;
+
+void dovekClearStores() {
+    for (int i = 0; i < _global_store_count; i++) {
+        free(_global_stores[i].name);
+        delete _global_stores[i].buffer;
+    }
+    free(_global_stores);
+    _global_stores = nullptr;
+    _global_store_count = 0;
+}
+
 void dovekResetGlobals() {
+    dovekClearStores();
     _pglobal_interp = nullptr;
     if (_global_call_trace) _global_call_trace->clear();
     _global_halt = 0;

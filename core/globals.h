@@ -3,6 +3,7 @@
 // with one reset that tests call to start from the initial states.
 #pragma once
 
+class Buffer;
 class Stack;
 struct dovekInterp;
 
@@ -47,6 +48,17 @@ struct dovekLibModule {
 };
 extern dovekLibModule* _global_lib_modules;
 extern int _global_lib_module_count;
+
+// The named text stores of `store`, in creation order: shared by every interpreter and
+// kept until a script takes or clears them (and by the reset).
+struct dovekStoreEntry {
+    char* name;      // owned; NULL for the unnamed store
+    Buffer* buffer;  // owned
+};
+extern dovekStoreEntry* _global_stores;
+extern int _global_store_count;
+// Frees every store and empties the table.
+void dovekClearStores();
 
 // Option flags (initial states in comments).
 extern unsigned short _option_autoexec;      // 1: unknown commands run through the shell

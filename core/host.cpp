@@ -24,6 +24,7 @@
 #include "support/pager.h"
 #include "support/random.h"
 #include "support/strings.h"
+#include "support/sysinfo.h"
 
 extern const char dovek_embedded_script[];
 
@@ -293,18 +294,13 @@ void dovekSetConsoleTitle(const char* scriptName) {
     // other account shows its name, when it fits in 24 characters.
     char* title = nullptr;
     appendstr(&title, "Dovek");
-    if (geteuid() == 0) {
+    if (IsElevated()) {
         appendstr(&title, " [Elevated]");
     } else {
-        char account[25] = "";
-        struct passwd pw;
-        struct passwd* found = nullptr;
-        char buf[1024];
-        if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found &&
-            strlen(found->pw_name) < sizeof account)
-            copystr(account, found->pw_name, (int)sizeof account - 1);
+        char* account = GetUserNameBstr();
         appendstr(&title, " ");
-        appendstr(&title, account);
+        appendstr(&title, account ? account : "");
+        ole_free(account);
     }
     appendstr(&title, " - ");
     if (scriptName && *scriptName) appendstr(&title, scriptName, 80);

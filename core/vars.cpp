@@ -252,6 +252,20 @@ void dovekRefreshLink(dovekInterp* interp, dovekVar* var) {
     if (owner) {
         var->type = owner->type;
         var->size = owner->size;
+        // A plain value with a byte length (a binary value, NULs included) is copied whole,
+        // so the link's length never counts past its own copy.
+        if (owner->type == VT_AUTO && !owner->is_pointer && owner->size > 0 &&
+            (size_t)owner->size > strlen(owner->val)) {
+            char* copy = (char*)malloc((size_t)owner->size + 1);
+            if (copy) {
+                memcpy(copy, owner->val, (size_t)owner->size);
+                copy[owner->size] = 0;
+                free(var->val);
+                var->val = copy;
+            } else {
+                var->size = (int)strlen(var->val);
+            }
+        }
     }
 }
 
@@ -455,6 +469,9 @@ int dovekSetVar(dovekInterp* interp, const char* name, const char* value, int) {
             }
         }
         if (setValText(v, value)) return 1;
+        // A new plain value is a text: a binary length left from the old value would make
+        // the binary readers read past the new, shorter buffer.
+        v->size = 0;
         v->changed = 1;
         return 0;
     }

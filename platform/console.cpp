@@ -57,8 +57,10 @@ const char* const kGlyph[256] = {
     "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",
 };
 
+// The size when the terminal's cannot be read (output not a terminal): what the console
+// answers when its window size cannot be read.
 constexpr int kDefaultCols = 80;
-constexpr int kDefaultRows = 25;
+constexpr int kDefaultRows = 24;
 constexpr int kMaxSide = 32767;          // the console's coordinates are 16-bit
 constexpr long kMaxCells = 1L << 22;     // keeps a requested size from exhausting memory
 constexpr int kDefaultCursorSize = 25;   // percent of the cell
@@ -259,13 +261,14 @@ void redraw(Console& c, int x0, int y0, int x1, int y1) {
   send(c, out);
 }
 
-bool write_bytes(const char* text, size_t n) {
+bool write_bytes(const char* text, size_t n, bool model_only = false) {
   Console& c = con();
   if (!text) return false;
   refresh_size(c);
   std::string out;
-  std::string* tout = c.tty ? &out : nullptr;
-  if (c.tty) {
+  bool emit = c.tty && !model_only;
+  std::string* tout = emit ? &out : nullptr;
+  if (emit) {
     out.reserve(n + 16);
     ensure_sgr(c, out, c.attr);
   }
@@ -299,9 +302,14 @@ bool write_bytes(const char* text, size_t n) {
         put_cell(c, tout, b);
     }
   }
+  if (model_only) return true;
   if (c.tty) return send(c, out);
   return send(c, text, n);
 }
+
+// See console.h: the stdio buffer of standard input would hide typed-ahead bytes from the
+// key source.
+__attribute__((constructor)) void unbuffer_standard_input() { setvbuf(stdin, nullptr, _IONBF, 0); }
 
 void restore_terminal(Console& c) {
   if (!c.tty) return;
@@ -439,7 +447,7 @@ class FdKeys : public KeySource {
   bool key_waiting() override {
     if (!pending_.empty()) return true;
     std::unique_ptr<RawMode> raw;
-    if (isatty(fd_) == 1) raw = std::make_unique<RawMode>(fd_);
+    if (!held_ && isatty(fd_) == 1) raw = std::make_unique<RawMode>(fd_);
     struct pollfd p = {fd_, POLLIN, 0};
     // Readiness, end of input and a closed descriptor all count: the read answers Esc.
     return poll(&p, 1, 0) > 0;
@@ -450,6 +458,14 @@ class FdKeys : public KeySource {
     if (isatty(fd_) == 1) tcflush(fd_, TCIFLUSH);
   }
 
+  void hold(bool on) override {
+    if (on) {
+      if (hold_depth_++ == 0 && isatty(fd_) == 1) held_ = std::make_unique<RawMode>(fd_);
+    } else if (hold_depth_ > 0 && --hold_depth_ == 0) {
+      held_.reset();
+    }
+  }
+
  private:
   int pop() {
     int k = pending_.front();
@@ -458,7 +474,10 @@ class FdKeys : public KeySource {
   }
 
   int read_terminal_key() {
-    RawMode raw(fd_);
+    // A held terminal is in raw mode already; a second mode change would also take the
+    // held mode for the one to restore on a signal.
+    std::unique_ptr<RawMode> raw;
+    if (!held_) raw = std::make_unique<RawMode>(fd_);
     for (;;) {
       int b = read_byte(fd_, -1);
       if (b < 0) return 27;
@@ -492,6 +511,8 @@ class FdKeys : public KeySource {
 
   int fd_;
   std::deque<int> pending_;
+  int hold_depth_ = 0;
+  std::unique_ptr<RawMode> held_;
 };
 
 KeySource& keys() {
@@ -538,6 +559,8 @@ int console_printf(const char* fmt, ...) {
 }
 
 void console_flush() { fflush(con().sink); }
+
+void console_note_echo(const char* text, size_t n) { write_bytes(text, n, true); }
 
 void fatal_exit(const char* text) {
   Console& c = con();
@@ -740,5 +763,9 @@ int console_getch() {
 bool console_kbhit() { return keys().key_waiting(); }
 
 void console_discard_keys() { keys().discard(); }
+
+ConsoleKeyHold::ConsoleKeyHold() : source_(&keys()) { source_->hold(true); }
+
+ConsoleKeyHold::~ConsoleKeyHold() { source_->hold(false); }
 
 }  // namespace plat

@@ -31,6 +31,9 @@ int console_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int console_vprintf(const char* fmt, va_list ap);
 // Flushes what is buffered for standard output.
 void console_flush();
+// Brings the model up to date with text the terminal itself echoed (a line typed in cooked
+// mode): the cells and the cursor move as if it had been written; nothing is sent.
+void console_note_echo(const char* text, size_t n);
 // Prints text, flushes and ends the process with exit code 3 (an abnormal end, never 0).
 [[noreturn]] void fatal_exit(const char* text);
 
@@ -38,7 +41,7 @@ void console_flush();
 bool console_is_terminal();
 // The descriptor output goes to (1 unless a test redirected it).
 int console_output_fd();
-// Puts the console back to its start state: blank 80 x 25 screen (the terminal's size when
+// Puts the console back to its start state: blank 80 x 24 screen (the terminal's size when
 // the output is a terminal), attribute 7, cursor top left, shown, default keyboard.
 // out_fd < 0 means standard output; tests pass a pipe or a pseudo-terminal instead.
 // Answers false when out_fd could not be used (output then stays on standard output).
@@ -110,9 +113,18 @@ class KeySource {
   virtual int read_key() = 0;      // waits for a key
   virtual bool key_waiting() = 0;  // true when read_key would not wait
   virtual void discard() = 0;      // drops keys already typed
+  // on: keep the keyboard in the mode of a key read until the matching hold(false), so
+  // keys typed between two checks of a wait are neither echoed nor kept back for a whole
+  // line. Holds nest. Sources without such a mode ignore it.
+  virtual void hold(bool on) { (void)on; }
 };
 
-// A key source on a descriptor. On a terminal it holds raw mode only while it reads,
+// Standard input has one reader in the process: the stream commands read it through the
+// runtime's stdin and the key source reads descriptor 0, so stdin is unbuffered from the
+// start and no byte typed ahead is held where the other reader cannot see it.
+
+// A key source on a descriptor. On a terminal it holds raw mode only while it reads or
+// checks (or while held),
 // turns the terminal's escape sequences for arrows, editing and function keys into the
 // 224- or 0-prefixed codes, gives Delete (127) as backspace (8) and Ctrl+C as 3. On a pipe
 // or file the bytes pass as they are, except that LF reads as Enter (13). End of input
@@ -124,5 +136,18 @@ void console_set_key_source(KeySource* source);
 int console_getch();  // flushes output first, then waits for a key
 bool console_kbhit();
 void console_discard_keys();
+
+// Holds the current key source (see KeySource::hold) for the length of one keyboard
+// operation: a whole wait for a key, or a whole line edit.
+class ConsoleKeyHold {
+ public:
+  ConsoleKeyHold();
+  ~ConsoleKeyHold();
+  ConsoleKeyHold(const ConsoleKeyHold&) = delete;
+  ConsoleKeyHold& operator=(const ConsoleKeyHold&) = delete;
+
+ private:
+  KeySource* source_;
+};
 
 }  // namespace plat

@@ -596,6 +596,23 @@ bool move_path(const char* src, const char* dst, bool replace) {
   return true;
 }
 
+bool copy_file(const char* src, const char* dst, bool fail_if_exists) {
+  std::string s, d;
+  if (!to_native(src, s) || !to_native(dst, d)) return false;
+  struct stat ss{}, ds{};
+  if (stat(s.c_str(), &ss) != 0) return fail_errno();
+  if (!S_ISREG(ss.st_mode)) return fail(ERR_ACCESS_DENIED, EISDIR);
+  if (stat(d.c_str(), &ds) == 0) {
+    // Writing the target would empty the source before it is read.
+    if (ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino) return fail(ERR_SHARING_VIOLATION, EBUSY);
+    if (fail_if_exists) return fail(ERR_FILE_EXISTS, EEXIST);
+    if (S_ISDIR(ds.st_mode)) return fail(ERR_ACCESS_DENIED, EISDIR);
+  }
+  if (copy_for_move(s.c_str(), d.c_str(), !fail_if_exists)) return true;
+  if (errno == EEXIST) return fail(ERR_FILE_EXISTS, EEXIST);
+  return fail_errno();
+}
+
 bool disk_space(const char* path, uint64_t* free_bytes, uint64_t* total_bytes) {
   std::string native;
   if (!to_native(path, native)) return false;

@@ -146,6 +146,12 @@ std::string current_dir();
 // copied and then removed. False with the last error set.
 bool move_path(const char* src, const char* dst, bool replace);
 
+// Copies a regular file, keeping its mode and times. The copy is written beside the target
+// and then moved into place, so a failed copy never touches an existing target. A source and
+// target that are one file are refused (last error 32), as is an existing target with
+// fail_if_exists (80). False with the last error set.
+bool copy_file(const char* src, const char* dst, bool fail_if_exists);
+
 // Free bytes available to the user and total bytes of the file system holding path.
 bool disk_space(const char* path, uint64_t* free_bytes, uint64_t* total_bytes);
 // The Windows drive type of a letter: 3 (fixed) when mapped, else 1 (no such root).

@@ -19,6 +19,7 @@
 namespace plat {
 
 SoundSink::~SoundSink() = default;
+bool SoundSink::play_looped(const WavFormat& wav) { return play(wav, true); }
 
 namespace {
 
@@ -120,7 +121,8 @@ class AlsaPlayer {
     if (worker_.joinable()) worker_.join();
   }
 
-  bool play(std::vector<int16_t> samples, int channels, int rate, bool async) {
+  bool play(std::vector<int16_t> samples, int channels, int rate, bool async,
+            bool loop = false) {
     stop();
     if (!load_alsa()) return false;
     void* pcm = nullptr;
@@ -142,6 +144,7 @@ class AlsaPlayer {
     job_pcm_ = pcm;
     job_samples_ = std::move(samples);
     job_channels_ = channels;
+    job_loop_ = loop;
     stop_ = false;
     playing_ = true;
     cv_.notify_all();
@@ -181,8 +184,10 @@ class AlsaPlayer {
       job_pcm_ = nullptr;
       std::vector<int16_t> samples = std::move(job_samples_);
       int channels = job_channels_;
+      bool loop = job_loop_;
       lock.unlock();
-      write_all(pcm, samples, channels, stop_);
+      do write_all(pcm, samples, channels, stop_);
+      while (loop && !stop_ && !samples.empty());
       if (stop_) g_alsa.drop(pcm);
       else g_alsa.drain(pcm);
       g_alsa.close(pcm);
@@ -202,6 +207,7 @@ class AlsaPlayer {
   void* job_pcm_ = nullptr;
   std::vector<int16_t> job_samples_;
   int job_channels_ = 1;
+  bool job_loop_ = false;
 };
 
 AlsaPlayer g_player;
@@ -264,15 +270,35 @@ bool sound_play(const void* image, size_t n, bool async) {
   return g_player.play(to_s16(w), w.channels, w.rate, async);
 }
 
-bool sound_play_file(const char* path, bool async) {
+namespace {
+
+bool read_image(const char* path, std::vector<uint8_t>& image) {
   FILE* f = open_file(path, "rb");
   if (!f) return false;
-  std::vector<uint8_t> image;
   uint8_t buf[65536];
   size_t got;
   while ((got = fread(buf, 1, sizeof buf, f)) > 0) image.insert(image.end(), buf, buf + got);
   fclose(f);
-  return sound_play(image.data(), image.size(), async);
+  return true;
+}
+
+}  // namespace
+
+bool sound_play_file(const char* path, bool async) {
+  std::vector<uint8_t> image;
+  return read_image(path, image) && sound_play(image.data(), image.size(), async);
+}
+
+bool sound_play_looped(const void* image, size_t n) {
+  WavFormat w;
+  if (!parse_wav(image, n, &w)) return false;
+  if (g_sink) return g_sink->play_looped(w);
+  return g_player.play(to_s16(w), w.channels, w.rate, true, true);
+}
+
+bool sound_play_file_looped(const char* path) {
+  std::vector<uint8_t> image;
+  return read_image(path, image) && sound_play_looped(image.data(), image.size());
 }
 
 void sound_stop() {

@@ -34,6 +34,10 @@ bool sound_available();
 bool sound_play(const void* image, size_t n, bool async);
 // The same for a file (read whole first).
 bool sound_play_file(const char* path, bool async);
+// Plays a WAV image (copied first) over and over, asynchronously, until sound_stop or the
+// next sound.
+bool sound_play_looped(const void* image, size_t n);
+bool sound_play_file_looped(const char* path);
 // Stops the sound playing, if any.
 void sound_stop();
 // A sine tone of frequency Hz for ms milliseconds, returning when it has ended. Without a
@@ -45,6 +49,8 @@ class SoundSink {
  public:
   virtual ~SoundSink();
   virtual bool play(const WavFormat& wav, bool async) = 0;
+  // A looped sound; the default hands it to play as one asynchronous sound.
+  virtual bool play_looped(const WavFormat& wav);
   virtual void stop() = 0;
   virtual bool tone(unsigned frequency, unsigned ms) = 0;
 };

@@ -1,6 +1,8 @@
 // The window system over Xlib, with Xft for text. See window.h.
 #include "platform/window.h"
 
+#include "platform/cp1252.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
@@ -392,16 +394,9 @@ const char32_t kCp437[256] = {
     0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F,
     0x00B2, 0x25A0, 0x00A0};
 
-// Code page 1252's 0x80..0x9F (the rest is Latin-1).
-const char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 FcChar32 to_unicode(unsigned char c, bool oem) {
   if (oem) return kCp437[c];
-  if (c >= 0x80 && c < 0xA0) return kCp1252High[c - 0x80];
-  return c;
+  return cp1252_to_unicode(c);
 }
 
 XftFont* open_font_at(const FontSpec& f, double pixels, double xscale = 1.0) {
@@ -978,6 +973,19 @@ void Canvas::clear(uint32_t colour) {
   if (screen_) screen_rect(&r);
   else if (!client_rect(drawable_, &r)) return;
   fill_rect(r.left, r.top, r.right, r.bottom, colour);
+}
+
+int text_width(const char* text, size_t n, const FontSpec& font) {
+  if (!usable() || !text) return 0;
+  FontSpec flat = font;
+  flat.escapement = 0;
+  XftFont* f = font_for(flat);
+  if (!f) return 0;
+  std::vector<FcChar32> chars(n);
+  for (size_t i = 0; i < n; i++) chars[i] = to_unicode((unsigned char)text[i], font.oem);
+  XGlyphInfo ext{};
+  XftTextExtents32(g.dpy, f, chars.data(), (int)n, &ext);
+  return ext.xOff;
 }
 
 bool Canvas::text_out(int x, int y, const char* text, size_t n, const FontSpec& font,

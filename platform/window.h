@@ -193,6 +193,9 @@ struct FontSpec {
   int escapement = 0;
 };
 
+// The advance width in pixels of text drawn unrotated in font (0 without a display).
+int text_width(const char* text, size_t n, const FontSpec& font);
+
 // A drawing surface for one command: a window, or the whole screen (window 0; drawing then
 // goes over every window). A window that is not a live window of the process gives a
 // surface that draws nothing. Pens and brushes stay set until changed; everything drawn is

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "plugin/plugin.h"
+#include "support/dialogs.h"
 #include "support/console.h"
 #include "support/crtnum.h"
 
@@ -79,10 +80,9 @@ void out(const char* format, ...) {
 
 void syntaxIs(char** argv) { out("%s %s: Syntax is: %s \n", argv[0], "", argv[0]); }
 
-void messageBox(const char* title, const char* text) {
+void messageBox(const char* title, const char* text, unsigned flags) {
   plat::console_flush();
-  fprintf(stderr, "%s: %s", title, text);
-  fflush(stderr);
+  ShowMessageBox(text, title, flags);
 }
 
 long num(const char* text) { return crt_atol(text); }

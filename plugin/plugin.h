@@ -44,8 +44,10 @@ void setResultf(dovekInterp* interp, const char* format, ...)
 void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The "Syntax is" text of a missing word.
 void syntaxIs(char** argv);
-// A message box. Shown as a line on standard error.
-void messageBox(const char* title, const char* text);
+// A message box (the platform's; on a terminal without a display the console's; else a line
+// on standard error). flags as the message box takes them: by default an information box
+// brought to the front.
+void messageBox(const char* title, const char* text, unsigned flags = 0x10040);
 // The runtime's atol (32 bits, wrapping).
 long num(const char* text);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/streams.h"
 #include "support/strings.h"
 
 namespace {
@@ -380,7 +381,8 @@ int64_t StreamSize(FILE* stream) {
 }
 
 int StreamValid(FILE* stream) {
-  if (!stream) return 0;
+  // Only a stream the registry knows is looked at: any other address is no stream.
+  if (!StreamFromNumber(reinterpret_cast<uintptr_t>(stream))) return 0;
   int fd = fileno(stream);
   return (fd >= 0 && fcntl(fd, F_GETFD) != -1) ? 1 : 0;
 }

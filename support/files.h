@@ -53,6 +53,7 @@ uint32_t FileSize32(const char* path);
 uint32_t FindFileSize(const char* pattern);
 int64_t FileSizeSeek(const char* path);
 int64_t StreamSize(FILE* stream);
+// 1 for a stream of the stream registry (support/streams.h) whose descriptor is valid.
 int StreamValid(FILE* stream);
 
 // ---- Whole files ----

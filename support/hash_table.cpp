@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <new>
 
 #include <unistd.h>
 
@@ -48,8 +50,9 @@ bool texts_match(const char* a, const char* b, int nocase, long n) {
   return n < 0 ? strcmp(a, b) == 0 : strncmp(a, b, static_cast<size_t>(n)) == 0;
 }
 
+// A node and its key are one block (the key follows the node), so a lookup that compares the
+// key touches one place in memory.
 void free_node(hash_node* nd, unsigned short is_binary) {
-  free(nd->key);
   if (!is_binary) free(nd->value);
   free(nd);
 }
@@ -77,14 +80,34 @@ void print_rule() {
 
 }  // namespace
 
-unsigned int HashKey(const char* key, int table_size) {
-  if (table_size < 1) return 0;
-  if (key == nullptr) key = "";
+namespace {
+
+uint32_t fold_digest(const char* key) {
   char digest[33];
   MD5String(digest, key, static_cast<int>(strlen(key)));
   uint32_t h = 0;
   for (int i = 0; i < 32; ++i) h = (h << 1) ^ static_cast<unsigned char>(digest[i]);
-  return h % static_cast<uint32_t>(table_size);
+  return h;
+}
+
+// a % d without a division: d's reciprocal taken once per table size (exact for every
+// 32-bit a and d >= 1).
+struct fast_mod {
+  uint64_t m;
+  uint32_t d;
+  explicit fast_mod(uint32_t divisor) : m(UINT64_C(0xFFFFFFFFFFFFFFFF) / divisor + 1), d(divisor) {}
+  uint32_t operator()(uint32_t a) const {
+    uint64_t low = m * a;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * d) >> 64);
+  }
+};
+
+}  // namespace
+
+unsigned int HashKey(const char* key, int table_size) {
+  if (table_size < 1) return 0;
+  if (key == nullptr) key = "";
+  return fold_digest(key) % static_cast<uint32_t>(table_size);
 }
 
 hash_table::hash_table() { init(0, 0); }
@@ -99,9 +122,18 @@ void hash_table::init(int size, unsigned short binary) {
 }
 
 hash_table::~hash_table() {
-  free_nodes(table, table_size, is_binary);
+  for (hash_node* nd : nodes_) free_node(nd, is_binary);
   free(table);
   table = nullptr;
+  index_.clear();
+  index_used_ = 0;
+  nodes_.clear();
+  hashes_.clear();
+  free(occupancy_);
+  occupancy_ = nullptr;
+  pending_.clear();
+  stale_ = false;
+  chain_size_ = 0;
   used_buckets = total_nodes = table_size = bucket_count = max_depth = 0;
   grow_step = 100;
   node_size = 0;
@@ -144,14 +176,128 @@ void hash_table::link_node(hash_node** array, unsigned int b, hash_node* nd) {
   ++bucket_count;
 }
 
+// The chains are rebuilt as the steps would have left them. The iteration order (bucket by
+// bucket, chain by chain) is kept as an array with bucket offsets; a growth step is then a
+// counting sort into the new buckets that applies the insert rule (a bucket's first arrival
+// stays first, every later one goes directly after it), and inserts between growth steps join
+// their bucket directly after its first node.
+void hash_table::materialize() {
+  if (!stale_) return;
+  // Entries are small (digest and node number) so that the steps move little memory.
+  struct entry {
+    uint32_t hash;
+    uint32_t node;  // index in nodes_
+  };
+  int size = chain_size_;
+  std::vector<entry> order;
+  order.reserve(nodes_.size());
+  std::vector<int> off(static_cast<size_t>(size) + 1);
+  for (int b = 0; b < size; ++b) {
+    off[b] = static_cast<int>(order.size());
+    for (hash_node* nd = table[b]; nd != nullptr; nd = nd->next)
+      order.push_back({nd->hash, static_cast<uint32_t>(nd->slot)});
+  }
+  off[size] = static_cast<int>(order.size());
+
+  std::vector<std::pair<uint32_t, entry>> ins;  // inserts since the last step: bucket at `size`
+  // Calls f for every node in the iteration order at `size`, the pending inserts applied.
+  auto walk = [&](auto&& f) {
+    std::stable_sort(ins.begin(), ins.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    size_t k = 0;
+    for (int b = 0; b < size; ++b) {
+      size_t k0 = k;
+      while (k < ins.size() && ins[k].first == static_cast<uint32_t>(b)) ++k;
+      int lo = off[b], hi = off[b + 1];
+      if (lo < hi) {
+        f(order[lo]);
+        for (size_t i = k; i > k0; --i) f(ins[i - 1].second);
+        for (int i = lo + 1; i < hi; ++i) f(order[i]);
+      } else if (k > k0) {
+        f(ins[k0].second);
+        for (size_t i = k; i > k0 + 1; --i) f(ins[i - 1].second);
+      }
+    }
+  };
+
+  // Where the next arrivals of a bucket go: the first one to the front, every later one
+  // just before the previous later one (so the chain reads first, newest, ..., oldest).
+  struct cursor {
+    int first;  // -1 once the first arrival is placed
+    int tail;
+  };
+  std::vector<int> cnt, noff;
+  std::vector<cursor> cur;
+  std::vector<entry> out;
+  for (const pending_step& step : pending_) {
+    if (step.node != nullptr) {
+      ins.push_back({step.node->hash % static_cast<uint32_t>(size),
+                     entry{step.node->hash, static_cast<uint32_t>(step.node->slot)}});
+      continue;
+    }
+    int ns = step.new_size;
+    fast_mod mod(static_cast<uint32_t>(ns));
+    cnt.assign(static_cast<size_t>(ns), 0);
+    for (const entry& e : order) ++cnt[mod(e.hash)];
+    for (const auto& i : ins) ++cnt[mod(i.second.hash)];
+    noff.resize(static_cast<size_t>(ns) + 1);
+    cur.resize(static_cast<size_t>(ns));
+    int sum = 0;
+    for (int b = 0; b < ns; ++b) {
+      noff[b] = sum;
+      cur[b] = cursor{sum, sum + cnt[b]};
+      sum += cnt[b];
+    }
+    noff[ns] = sum;
+    out.resize(static_cast<size_t>(sum));
+    walk([&](const entry& e) {
+      cursor& c = cur[mod(e.hash)];
+      if (c.first >= 0) {
+        out[static_cast<size_t>(c.first)] = e;
+        c.first = -1;
+      } else {
+        out[static_cast<size_t>(--c.tail)] = e;
+      }
+    });
+    order.swap(out);
+    off.swap(noff);
+    ins.clear();
+    size = ns;
+  }
+
+  hash_node** array = static_cast<hash_node**>(calloc(static_cast<size_t>(size), sizeof(hash_node*)));
+  if (array == nullptr) throw std::bad_alloc();
+  hash_node* last = nullptr;
+  walk([&](const entry& e) {
+    hash_node* nd = nodes_[e.node];
+    uint32_t b = e.hash % static_cast<uint32_t>(size);
+    nd->next = nullptr;
+    nd->chain_length = 0;
+    if (array[b] == nullptr)
+      array[b] = nd;
+    else
+      last->next = nd;
+    ++array[b]->chain_length;
+    last = nd;
+  });
+  free(table);
+  table = array;
+  chain_size_ = size;
+  pending_.clear();
+  stale_ = false;
+}
+
+hash_node** hash_table::buckets() {
+  materialize();
+  return table;
+}
+
 int hash_table::set(const char* key, const char* value, int allow_resize) {
   if (allow_resize) resize(needs_resize(), 0);
   if (table == nullptr || key == nullptr) return 0;
   if (value == nullptr && !is_binary) value = "";
-  unsigned int b = HashKey(key, table_size);
 
-  for (hash_node* nd = table[b]; nd != nullptr; nd = nd->next) {
-    if (strcmp(nd->key, key) != 0) continue;
+  uint32_t hash = fold_digest(key);
+  if (hash_node* nd = index_find(key, hash)) {
     if (is_binary) {
       nd->value = const_cast<char*>(value);
       return 1;
@@ -163,25 +309,125 @@ int hash_table::set(const char* key, const char* value, int allow_resize) {
     return 1;
   }
 
-  hash_node* nd = static_cast<hash_node*>(malloc(sizeof(hash_node)));
+  size_t key_size = strlen(key) + 1;
+  hash_node* nd = static_cast<hash_node*>(malloc(sizeof(hash_node) + key_size));
   if (nd == nullptr) return 0;
-  nd->key = copy_text(key);
+  nd->key = reinterpret_cast<char*>(nd + 1);
+  memcpy(nd->key, key, key_size);
   nd->value = is_binary ? const_cast<char*>(value) : copy_text(value);
-  if (nd->key == nullptr || nd->value == nullptr) {
-    free(nd->key);
-    if (!is_binary) free(nd->value);
+  if (nd->value == nullptr) {
     free(nd);
     return 0;
   }
-  link_node(table, b, nd);
+  nd->hash = hash;
+  nd->slot = static_cast<int>(nodes_.size());
+  try {
+    // Room for one more in each list first, so that nothing below can fail half-way.
+    auto room = [](auto& v) {
+      if (v.size() == v.capacity()) v.reserve(v.capacity() * 2 + 16);
+    };
+    room(nodes_);
+    room(hashes_);
+    if (stale_) room(pending_);
+  } catch (...) {
+    free_node(nd, is_binary);
+    return 0;
+  }
+  if (!index_add(nd)) {
+    free_node(nd, is_binary);
+    return 0;
+  }
+  nodes_.push_back(nd);
+  hashes_.push_back(hash);
+  if (stale_) pending_.push_back({nd, 0});
+  uint32_t b = nd->hash % static_cast<uint32_t>(table_size);
+  if (!stale_) {
+    link_node(table, b, nd);
+  } else {
+    // The counts the insert rule would leave, without touching the chains.
+    int len = occupancy_[b] + 1;
+    if (len == 1) ++used_buckets;
+    else if (len > max_depth) max_depth = len;
+    ++total_nodes;
+    ++bucket_count;
+  }
+  ++occupancy_[b];
   return 1;
 }
 
 hash_node* hash_table::find(const char* key) {
   if (table == nullptr || key == nullptr) return nullptr;
-  for (hash_node* nd = table[HashKey(key, table_size)]; nd != nullptr; nd = nd->next)
-    if (strcmp(nd->key, key) == 0) return nd;
-  return nullptr;
+  return index_find(key, fold_digest(key));
+}
+
+namespace {
+
+hash_node* index_gone() {
+  static hash_node mark{};
+  return &mark;
+}
+
+// The slot a digest starts probing at (Fibonacci hashing: every digest bit counts).
+size_t index_start(uint32_t hash, size_t capacity) {
+  return static_cast<size_t>((static_cast<uint64_t>(hash) * UINT64_C(0x9E3779B97F4A7C15)) >> 32) &
+         (capacity - 1);
+}
+
+}  // namespace
+
+hash_node* hash_table::index_find(const char* key, uint32_t hash) const {
+  size_t cap = index_.size();
+  if (cap == 0) return nullptr;
+  for (size_t i = index_start(hash, cap);; i = (i + 1) & (cap - 1)) {
+    const index_slot& sl = index_[i];
+    if (sl.node == nullptr) return nullptr;
+    if (sl.hash == hash && sl.node != index_gone() && strcmp(sl.node->key, key) == 0) return sl.node;
+  }
+}
+
+bool hash_table::index_rebuild(size_t capacity) {
+  std::vector<index_slot> fresh;
+  try {
+    fresh.assign(capacity, index_slot{0, nullptr});
+  } catch (...) {
+    return false;
+  }
+  for (const index_slot& sl : index_) {
+    if (sl.node == nullptr || sl.node == index_gone()) continue;
+    size_t i = index_start(sl.hash, capacity);
+    while (fresh[i].node != nullptr) i = (i + 1) & (capacity - 1);
+    fresh[i] = sl;
+  }
+  index_.swap(fresh);
+  index_used_ = nodes_.size();
+  return true;
+}
+
+// Adds nd (whose key is not in the index yet).
+bool hash_table::index_add(hash_node* nd) {
+  size_t cap = index_.size();
+  if ((index_used_ + 1) * 2 > cap) {
+    size_t want = 16;
+    while (want < (nodes_.size() + 1) * 4) want *= 2;
+    if (!index_rebuild(want)) return false;
+    cap = want;
+  }
+  size_t i = index_start(nd->hash, cap);
+  while (index_[i].node != nullptr && index_[i].node != index_gone()) i = (i + 1) & (cap - 1);
+  if (index_[i].node == nullptr) ++index_used_;
+  index_[i] = index_slot{nd->hash, nd};
+  return true;
+}
+
+void hash_table::index_drop(hash_node* nd) {
+  size_t cap = index_.size();
+  for (size_t i = index_start(nd->hash, cap);; i = (i + 1) & (cap - 1)) {
+    if (index_[i].node == nullptr) return;
+    if (index_[i].node == nd) {
+      index_[i].node = index_gone();
+      return;
+    }
+  }
 }
 
 int hash_table::get(const char* key, char** value) {
@@ -190,12 +436,28 @@ int hash_table::get(const char* key, char** value) {
   return nd ? 1 : 0;
 }
 
+// Drops nd from the index and the node list (not from the chains).
+void hash_table::forget_node(hash_node* nd) {
+  index_drop(nd);
+  size_t last = nodes_.size() - 1;
+  size_t at = static_cast<size_t>(nd->slot);
+  if (at != last) {
+    nodes_[at] = nodes_[last];
+    hashes_[at] = hashes_[last];
+    nodes_[at]->slot = static_cast<int>(at);
+  }
+  nodes_.pop_back();
+  hashes_.pop_back();
+}
+
 int hash_table::remove(const char* key) {
-  if (table == nullptr || key == nullptr) return 0;
-  unsigned int b = HashKey(key, table_size);
+  hash_node* target = find(key);
+  if (target == nullptr) return 0;
+  materialize();
+  uint32_t b = target->hash % static_cast<uint32_t>(table_size);
   hash_node* prev = nullptr;
   for (hash_node* nd = table[b]; nd != nullptr; prev = nd, nd = nd->next) {
-    if (strcmp(nd->key, key) != 0) continue;
+    if (nd != target) continue;
     if (prev == nullptr) {
       // The next node becomes first and inherits the chain length.
       table[b] = nd->next;
@@ -207,6 +469,8 @@ int hash_table::remove(const char* key) {
       prev->next = nd->next;
       --table[b]->chain_length;
     }
+    --occupancy_[b];
+    forget_node(nd);
     free_node(nd, is_binary);
     --total_nodes;
     --bucket_count;
@@ -234,23 +498,67 @@ int hash_table::resize(int direction, int size) {
     new_size = table_size / 2 > grow_step ? table_size / 2 : grow_step;
   }
   if (new_size < 1) new_size = 1;
-  hash_node** array = static_cast<hash_node**>(calloc(static_cast<size_t>(new_size), sizeof(hash_node*)));
-  if (array == nullptr) return 0;
 
-  hash_node** old = table;
-  int old_size = table_size;
-  bucket_count = total_nodes = max_depth = used_buckets = 0;
-  for (int b = 0; b < old_size && old != nullptr; ++b) {
-    hash_node* nd = old[b];
-    while (nd != nullptr) {
-      hash_node* next = nd->next;
-      link_node(array, HashKey(nd->key, new_size), nd);
-      nd = next;
+  if (table == nullptr || nodes_.empty()) {
+    hash_node** array =
+        static_cast<hash_node**>(calloc(static_cast<size_t>(new_size), sizeof(hash_node*)));
+    int* occupancy = static_cast<int*>(calloc(static_cast<size_t>(new_size), sizeof(int)));
+    if (array == nullptr || occupancy == nullptr) {
+      free(array);
+      free(occupancy);
+      return 0;
+    }
+    free(occupancy_);
+    occupancy_ = occupancy;
+    free(table);
+    table = array;
+    table_size = chain_size_ = new_size;
+    pending_.clear();
+    stale_ = false;
+    bucket_count = total_nodes = max_depth = used_buckets = 0;
+    return 1;
+  }
+
+  // Relinking every node would leave these counts; the chains follow when walked. The
+  // count runs over bytes first (chains are short; the array stays in cache) and again over
+  // ints only when some bucket holds 255 nodes or more.
+  int* c = static_cast<int*>(calloc(static_cast<size_t>(new_size), sizeof(int)));
+  if (c == nullptr) return 0;
+  try {
+    small_counts_.assign(static_cast<size_t>(new_size), 0);
+    if (!stale_) {
+      chain_size_ = table_size;
+      stale_ = true;
+    }
+    pending_.push_back({nullptr, new_size});
+  } catch (...) {
+    free(c);
+    return 0;
+  }
+  fast_mod mod(static_cast<uint32_t>(new_size));
+  int used = 0, deepest = 0;
+  uint8_t* c8 = small_counts_.data();
+  for (uint32_t h : hashes_) {
+    uint8_t n = ++c8[mod(h)];
+    used += n == 1;
+    deepest = n > deepest ? n : deepest;
+  }
+  if (deepest < 255) {
+    for (int b = 0; b < new_size; ++b) c[b] = c8[b];
+  } else {
+    used = deepest = 0;
+    for (uint32_t h : hashes_) {
+      int n = ++c[mod(h)];
+      used += n == 1;
+      deepest = n > deepest ? n : deepest;
     }
   }
-  free(old);
-  table = array;
+  free(occupancy_);
+  occupancy_ = c;
   table_size = new_size;
+  used_buckets = used;
+  max_depth = deepest >= 2 ? deepest : 0;
+  bucket_count = total_nodes = static_cast<int>(nodes_.size());
   return 1;
 }
 
@@ -280,6 +588,7 @@ char** copy_node_texts(hash_node** table, int table_size, int count, bool keys, 
 }  // namespace
 
 char** hash_table::values(int* n) {
+  materialize();
   if (is_binary) {
     if (n != nullptr) *n = 0;
     return nullptr;
@@ -288,6 +597,7 @@ char** hash_table::values(int* n) {
 }
 
 char** hash_table::keys(int* n) {
+  materialize();
   return copy_node_texts(table, table_size, bucket_count, true, n);
 }
 
@@ -312,6 +622,7 @@ int hash_table::items(char*** keys_out, char*** values_out) {
 }
 
 int hash_table::search(const char* key, char** value, int nocase) {
+  materialize();
   if (value != nullptr) *value = nullptr;
   if (key == nullptr || *key == '\0' || is_binary || table == nullptr) return 0;
   for (int b = 0; b < table_size; ++b)
@@ -324,6 +635,7 @@ int hash_table::search(const char* key, char** value, int nocase) {
 }
 
 char* hash_table::find_value(const char* value, int nocase, int n, int nth) {
+  materialize();
   if (value == nullptr || *value == '\0' || is_binary || table == nullptr) return nullptr;
   int seen = 0;
   int wanted = nth > 0 ? nth : 1;
@@ -336,6 +648,7 @@ char* hash_table::find_value(const char* value, int nocase, int n, int nth) {
 }
 
 int hash_table::trim_values(const char* set, int mode) {
+  materialize();
   if (set == nullptr || *set == '\0') set = " \t";
   if (is_binary || table == nullptr) return 0;
   if (mode != 1 && mode != 2) mode = 0;
@@ -346,12 +659,37 @@ int hash_table::trim_values(const char* set, int mode) {
 }
 
 int hash_table::clear() {
-  free_nodes(table, table_size, is_binary);
+  if (stale_) {
+    // The chains are out of date and about to be empty: an empty array of the current size.
+    hash_node** array =
+        static_cast<hash_node**>(calloc(static_cast<size_t>(table_size), sizeof(hash_node*)));
+    if (array == nullptr) throw std::bad_alloc();
+    free(table);
+    table = array;
+    chain_size_ = table_size;
+    pending_.clear();
+    stale_ = false;
+    if (occupancy_ != nullptr) memset(occupancy_, 0, sizeof(int) * static_cast<size_t>(table_size));
+  } else if (table != nullptr) {
+    // Only the buckets that held nodes are touched: a big, sparsely used table stays
+    // uncommitted.
+    for (hash_node* nd : nodes_) {
+      uint32_t b = nd->hash % static_cast<uint32_t>(table_size);
+      table[b] = nullptr;
+      occupancy_[b] = 0;
+    }
+  }
+  for (hash_node* nd : nodes_) free_node(nd, is_binary);
+  index_.clear();
+  index_used_ = 0;
+  nodes_.clear();
+  hashes_.clear();
   used_buckets = total_nodes = bucket_count = max_depth = 0;
   return 1;
 }
 
 void hash_table::statistics() {
+  materialize();
   OpenConsole(0);
   long used = 0, chained = 0;
   long classes[11] = {0};
@@ -377,6 +715,7 @@ void hash_table::statistics() {
 }
 
 void hash_table::dump(int limit, int html, int brief) {
+  materialize();
   OpenConsole(0);
   if (html) ConsolePrintf("<pre>\n");
   if (!brief) {
@@ -432,6 +771,7 @@ void hash_table::dump(int limit, int html, int brief) {
 }
 
 void hash_table::print_info(int n) {
+  materialize();
   if (table == nullptr) {
     ConsolePrintf("table:\t\tNULL\n");
     ConsolePrintf("table size:\t%li\n", static_cast<long>(table_size));

@@ -17,15 +17,26 @@
 //
 // A binary table (is_binary = 1) stores each value pointer as given (a machine word, not a
 // text): it is neither copied nor freed, and the listing calls answer nothing for it.
+//
+// Growing stays cheap although every growth step must leave the chains exactly as relinking
+// every node would: each node keeps its folded digest (so no digest is computed twice), an
+// exact key index answers set, find, get and remove, and a growth step only recounts the
+// bucket occupancy (which gives the used-bucket count and max_depth). The chains themselves
+// are rebuilt, by replaying the growth steps and inserts in order, only when something walks
+// them (listings, scans, removal, buckets()).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One entry. chain_length is kept up to date only in the first node of a bucket.
 struct hash_node {
   hash_node* next;
   int chain_length;
-  char* key;    // owned copy
-  char* value;  // owned copy; the caller's word in a binary table
+  uint32_t hash;  // the key's folded digest before the modulo
+  char* key;      // owned copy, kept in the same block right after the node
+  char* value;    // owned copy; the caller's word in a binary table
+  int slot;       // position in the table's node list
 };
 
 // The bucket of key in a table of table_size buckets: the 32 lower-case hex digits of the
@@ -38,6 +49,7 @@ class hash_table {
   using node = hash_node;
 
   hash_node** table = nullptr;  // the bucket array; NULL before sizing and after destruction
+                                // (walk it through buckets(), which brings it up to date)
   int used_buckets = 0;         // buckets whose chain is not empty
   int total_nodes = 0;          // number of nodes (always equal to bucket_count)
   int table_size = 0;           // number of buckets
@@ -100,7 +112,7 @@ class hash_table {
   int trim_values(const char* set, int mode);
 
   // The bucket array itself, for callers that walk the chains.
-  hash_node** buckets() { return table; }
+  hash_node** buckets();
   // Removes every entry; the table size stays. Answers 1.
   int clear();
 
@@ -113,4 +125,32 @@ class hash_table {
  private:
   void init(int size, unsigned short binary);
   void link_node(hash_node** array, unsigned int b, hash_node* nd);
+  // The exact key index: open addressing over the folded digests.
+  hash_node* index_find(const char* key, uint32_t hash) const;
+  bool index_add(hash_node* nd);
+  void index_drop(hash_node* nd);
+  bool index_rebuild(size_t capacity);
+  // Rebuilds the chains for the current size when growth steps are pending.
+  void materialize();
+  void forget_node(hash_node* nd);
+
+  // One step to replay on the chains: an insert (node) or a growth to new_size (node NULL).
+  struct pending_step {
+    hash_node* node;
+    int new_size;
+  };
+  struct index_slot {
+    uint32_t hash;
+    hash_node* node;  // NULL: never used; index_gone(): removed
+  };
+  std::vector<index_slot> index_;       // capacity a power of two, at most half in use
+  size_t index_used_ = 0;               // slots holding a node or a removal mark
+  std::vector<hash_node*> nodes_;       // every node, in no particular order
+  std::vector<uint32_t> hashes_;        // nodes_[i]->hash, kept contiguous for recounts
+  int* occupancy_ = nullptr;            // nodes per bucket at the current size (calloc'd,
+                                        // so a huge empty table commits no pages)
+  std::vector<uint8_t> small_counts_;   // the next size's counts as bytes while growing
+  std::vector<pending_step> pending_;   // steps not yet applied to the chains
+  int chain_size_ = 0;                  // size the chains in `table` are built for
+  bool stale_ = false;                  // pending_ holds steps
 };

@@ -13,6 +13,7 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${RUNNER} ${SCRIPT} ${args}
+  INPUT_FILE /dev/null
   WORKING_DIRECTORY ${WORK}
   OUTPUT_FILE ${WORK}/actual.out
   ERROR_VARIABLE err

@@ -9,6 +9,8 @@
 #include "commands/commands.h"
 #include "core/lists.h"
 #include "platform/console.h"
+#include "support/files.h"
+#include "support/streams.h"
 #include "support/strings.h"
 
 namespace {
@@ -16,11 +18,11 @@ namespace {
 int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
 
 // The stream an open file handle (the decimal text handed out by `open`) stands for, or
-// NULL when no open stream has that handle. No stream can be open before the stream
-// commands exist, so every handle is refused for now.
+// NULL when no open stream has that handle: the handle is looked up in the stream registry,
+// never followed as an address.
 FILE* streamFromHandle(long long handle) {
-    (void)handle;
-    return nullptr;
+    FILE* f = StreamFromNumber((uint64_t)handle);
+    return f && StreamValid(f) ? f : nullptr;
 }
 
 long long handleNumber(const char* word) { return strtoll(word, nullptr, 10); }

@@ -3,8 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,6 +52,54 @@ public:
 
 private:
     FILE* f_;
+};
+
+// Console output goes to a pseudo-terminal while it lives, so the console works as on a
+// terminal (raw output modes: what the console sends arrives unchanged); read() collects
+// what the terminal received. The end puts the console back on standard output.
+class TerminalCapture {
+public:
+    TerminalCapture() {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+            master_ = slave_ = -1;
+            return;
+        }
+        struct termios t;
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        plat::console_reset(slave_);
+    }
+    ~TerminalCapture() {
+        plat::console_reset();
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+    TerminalCapture(const TerminalCapture&) = delete;
+    TerminalCapture& operator=(const TerminalCapture&) = delete;
+    bool ok() const { return master_ >= 0 && plat::console_is_terminal(); }
+    int master() const { return master_; }
+    int slave() const { return slave_; }
+    // Everything the console sent up to now: a marker written behind it shows where it ends.
+    std::string read() {
+        static const char kMark[] = "\x01<end>";
+        EXPECT_EQ(write(slave_, kMark, sizeof kMark - 1), (ssize_t)(sizeof kMark - 1));
+        std::string out;
+        char buf[4096];
+        while (out.find(kMark) == std::string::npos) {
+            struct pollfd p = {master_, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) break;
+            ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, (size_t)n);
+        }
+        size_t at = out.find(kMark);
+        EXPECT_NE(at, std::string::npos);
+        return at == std::string::npos ? out : out.substr(0, at);
+    }
+
+private:
+    int master_ = -1, slave_ = -1;
 };
 
 // The console writes to standard output; death tests read standard error.

@@ -10,11 +10,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "support/console.h"
+#include "tests/unit/harness.h"
 
 namespace {
 
@@ -61,36 +63,14 @@ class ConsolePipe : public ::testing::Test {
 class ConsoleTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-    struct termios t;
-    tcgetattr(slave_, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave_, TCSANOW, &t);
-    ASSERT_TRUE(plat::console_reset(slave_));
-    ASSERT_TRUE(plat::console_is_terminal());
+    term_ = std::make_unique<dovektest::TerminalCapture>();
+    ASSERT_TRUE(term_->ok());
+    master_ = term_->master();
+    slave_ = term_->slave();
   }
-  void TearDown() override {
-    plat::console_reset();
-    close(slave_);
-    close(master_);
-  }
-  // Everything the console sent up to now: a marker written behind it shows where it ends.
-  std::string read() {
-    static const char kMark[] = "\x01<end>";
-    EXPECT_EQ(write(slave_, kMark, sizeof kMark - 1), (ssize_t)(sizeof kMark - 1));
-    std::string out;
-    char buf[4096];
-    while (out.find(kMark) == std::string::npos) {
-      struct pollfd p = {master_, POLLIN, 0};
-      if (poll(&p, 1, 5000) <= 0) break;
-      ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, (size_t)n);
-    }
-    size_t at = out.find(kMark);
-    EXPECT_NE(at, std::string::npos);
-    return at == std::string::npos ? out : out.substr(0, at);
-  }
+  void TearDown() override { term_.reset(); }
+  std::string read() { return term_->read(); }
+  std::unique_ptr<dovektest::TerminalCapture> term_;
   int master_ = -1, slave_ = -1;
 };
 
@@ -307,6 +287,36 @@ TEST(ConsoleKeys, TerminalSequencesBecomeExtendedCodes) {
   close(master);
 }
 
+TEST(ConsoleKeys, AHeldTerminalStaysRawForTheWholeOperation) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  auto keys = plat::make_fd_key_source(slave);
+  plat::console_set_key_source(keys.get());
+  auto lflag = [slave] {
+    struct termios t;
+    tcgetattr(slave, &t);
+    return t.c_lflag;
+  };
+  ASSERT_TRUE(lflag() & ICANON);
+  {
+    plat::ConsoleKeyHold hold;
+    EXPECT_FALSE(lflag() & (ICANON | ECHO));
+    // Checks and reads inside the hold leave the terminal raw between them.
+    EXPECT_FALSE(plat::console_kbhit());
+    EXPECT_FALSE(lflag() & (ICANON | ECHO));
+    ASSERT_EQ(write(master, "k", 1), 1);
+    EXPECT_EQ(plat::console_getch(), 'k');
+    EXPECT_FALSE(lflag() & (ICANON | ECHO));
+    { plat::ConsoleKeyHold inner; }
+    EXPECT_FALSE(lflag() & ICANON);
+  }
+  EXPECT_TRUE(lflag() & ICANON);
+  EXPECT_TRUE(lflag() & ECHO);
+  plat::console_set_key_source(nullptr);
+  close(slave);
+  close(master);
+}
+
 // ---- Helpers ----
 
 TEST(ConsoleHelpers, ColourValueNames) {
@@ -355,11 +365,13 @@ TEST_F(ConsolePipe, CursorMovesStayOnTheScreen) {
   GotoXY(0, 0);
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 1);
-  GotoXY(80, 25);
+  GotoXY(80, 24);
   EXPECT_EQ(WhereX(), 80);
   GotoXY(81, 3);  // outside: not taken
   EXPECT_EQ(WhereX(), 80);
-  EXPECT_EQ(WhereY(), 25);
+  EXPECT_EQ(WhereY(), 24);
+  GotoXY(3, 25);  // below the last row of an 80 x 24 screen: not taken
+  EXPECT_EQ(WhereY(), 24);
 
   GotoXY(10, 5);
   CursorPos pos;
@@ -412,8 +424,8 @@ TEST_F(ConsolePipe, ClearScreenResetsOnlyWhenAColourIsGiven) {
   GotoXY(3, 3);
   ClearScreen('#', -1);
   EXPECT_EQ(GetTextColour(), 0x1E);
-  EXPECT_EQ(attr_at(79, 24), 0x1E);
-  EXPECT_EQ(row_text(24), std::string(80, '#'));
+  EXPECT_EQ(attr_at(79, 23), 0x1E);
+  EXPECT_EQ(row_text(23), std::string(80, '#'));
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 1);
   ClearScreen(0, 0);
@@ -471,11 +483,11 @@ TEST_F(ConsolePipe, ScreenAttributesRoundTrip) {
   int count = -1;
   unsigned short* attrs = ReadScreenAttrs(&count);
   ASSERT_NE(attrs, nullptr);
-  EXPECT_EQ(count, 2000);
+  EXPECT_EQ(count, 1920);
   for (int i = 0; i < count; i++) attrs[i] = (unsigned short)(i & 0xFF);
-  EXPECT_EQ(WriteScreenAttrs(attrs, count), 2000);
+  EXPECT_EQ(WriteScreenAttrs(attrs, count), 1920);
   EXPECT_EQ(attr_at(3, 1), 83);
-  EXPECT_EQ(WriteScreenAttrs(attrs, 5000), 2000);
+  EXPECT_EQ(WriteScreenAttrs(attrs, 5000), 1920);
   EXPECT_EQ(WriteScreenAttrs(nullptr, 3), 0);
   EXPECT_EQ(WriteScreenAttrs(attrs, 0), 0);
   free(attrs);
@@ -490,8 +502,9 @@ TEST_F(ConsolePipe, WindowStateAndSize) {
   EXPECT_EQ(ConsoleFrame(1), 0);
   EXPECT_EQ(ConsoleFrame(0), 1);
   EXPECT_EQ(ConsoleFrame(1), 1);
+  // Output that is not a terminal has the console's fallback size.
   EXPECT_EQ(ConsoleWidth(), 80);
-  EXPECT_EQ(ConsoleHeight(), 25);
+  EXPECT_EQ(ConsoleHeight(), 24);
   EXPECT_EQ(SetConsoleBufferSize(101, 40), 1);
   EXPECT_EQ(SetConsoleSize(100, 40), 1);
   EXPECT_EQ(ConsoleWidth(), 100);

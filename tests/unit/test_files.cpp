@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "support/files.h"
+#include "support/streams.h"
 #include "support/strings.h"
 #include "tests/unit/harness.h"
 
@@ -334,7 +335,10 @@ TEST_F(SupportFiles, SizesOfFourGigabytesAndMore) {
   FILE* f = plat::open_file(file.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(StreamSize(f), big);
+  EXPECT_EQ(StreamValid(f), 0);  // not opened for a script: no stream of the registry
+  ASSERT_TRUE(StreamRegister(f));
   EXPECT_EQ(StreamValid(f), 1);
+  StreamUnregister(f);
   fclose(f);
   EXPECT_EQ(StreamValid(nullptr), 0);
 }

@@ -362,3 +362,170 @@ TEST(HashTable, ConsoleReports) {
   EXPECT_NE(out.find(" key:'k3' => ''\n"), std::string::npos);
   EXPECT_NE(out.find("Root size:1 Found:1 (100.00%) Max depth:3 Nodes:3\n"), std::string::npos);
 }
+
+// ---- Growth stays exact ----------------------------------------------------------------
+
+namespace {
+
+// The table as the plain rules describe it: a bucket array of chains, every growth step
+// relinking every node bucket by bucket with the insert rule. The fast table must agree with
+// it on every count, every chain and therefore every listing.
+class ReferenceTable {
+ public:
+  explicit ReferenceTable(unsigned size) : buckets_(size) {}
+  void set(const std::string& key, const std::string& value) {
+    if (needs_resize()) grow();
+    auto& chain = buckets_[ref_bucket(key, static_cast<unsigned>(buckets_.size()))];
+    for (auto& n : chain)
+      if (n.first == key) {
+        n.second = value;
+        return;
+      }
+    link(chain, {key, value});
+    ++count_;
+  }
+  void remove(const std::string& key) {
+    auto& chain = buckets_[ref_bucket(key, static_cast<unsigned>(buckets_.size()))];
+    for (size_t i = 0; i < chain.size(); ++i)
+      if (chain[i].first == key) {
+        chain.erase(chain.begin() + static_cast<long>(i));
+        if (chain.empty()) --used_;
+        --count_;
+        return;
+      }
+  }
+  void clear() {
+    for (auto& c : buckets_) c.clear();
+    used_ = count_ = max_depth_ = 0;
+  }
+  int used() const { return used_; }
+  int count() const { return count_; }
+  int max_depth() const { return max_depth_; }
+  size_t size() const { return buckets_.size(); }
+  const std::vector<std::pair<std::string, std::string>>& chain(size_t b) const { return buckets_[b]; }
+
+ private:
+  using Chain = std::vector<std::pair<std::string, std::string>>;
+  bool needs_resize() const {
+    if (buckets_.size() < 200 || used_ == 0 || buckets_.size() >= 2u * static_cast<unsigned>(used_))
+      return false;
+    return static_cast<double>(count_) / used_ > 2.5;
+  }
+  void link(Chain& chain, std::pair<std::string, std::string> node) {
+    if (chain.empty()) {
+      chain.push_back(std::move(node));
+      ++used_;
+      return;
+    }
+    chain.insert(chain.begin() + 1, std::move(node));
+    if (static_cast<int>(chain.size()) > max_depth_) max_depth_ = static_cast<int>(chain.size());
+  }
+  void grow() {
+    std::vector<Chain> old;
+    old.swap(buckets_);
+    buckets_.resize(old.size() + 100);
+    used_ = max_depth_ = 0;
+    for (auto& c : old)
+      for (auto& n : c) {
+        unsigned b = ref_bucket(n.first, static_cast<unsigned>(buckets_.size()));
+        link(buckets_[b], std::move(n));
+      }
+  }
+  std::vector<Chain> buckets_;
+  int used_ = 0, count_ = 0, max_depth_ = 0;
+};
+
+void expect_same_counts(const hash_table& t, const ReferenceTable& r, int step) {
+  ASSERT_EQ(t.table_size, static_cast<int>(r.size())) << "step " << step;
+  ASSERT_EQ(t.count(), r.count()) << "step " << step;
+  ASSERT_EQ(t.total_nodes, r.count()) << "step " << step;
+  ASSERT_EQ(t.used_buckets, r.used()) << "step " << step;
+  ASSERT_EQ(t.max_depth, r.max_depth()) << "step " << step;
+}
+
+void expect_same_chains(hash_table& t, const ReferenceTable& r, int step) {
+  hash_node** b = t.buckets();
+  for (size_t i = 0; i < r.size(); ++i) {
+    const auto& want = r.chain(i);
+    size_t k = 0;
+    for (hash_node* nd = b[i]; nd != nullptr; nd = nd->next, ++k) {
+      ASSERT_LT(k, want.size()) << "bucket " << i << " step " << step;
+      ASSERT_EQ(nd->key, want[k].first) << "bucket " << i << " step " << step;
+      ASSERT_EQ(nd->value, want[k].second) << "bucket " << i << " step " << step;
+      ASSERT_EQ(nd->chain_length, k == 0 ? static_cast<int>(want.size()) : 0) << "bucket " << i;
+    }
+    ASSERT_EQ(k, want.size()) << "bucket " << i << " step " << step;
+  }
+}
+
+}  // namespace
+
+TEST(HashTableGrowth, AgreesWithThePlainRulesUnderRandomUse) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    srand(seed);
+    hash_table t;
+    ReferenceTable r(250);
+    for (int step = 0; step < 8000; ++step) {
+      int op = rand() % 100;
+      std::string key = "k" + std::to_string(rand() % 6000);
+      if (op < 80) {
+        std::string value = "v" + std::to_string(step);
+        ASSERT_EQ(1, t.set(key.c_str(), value.c_str(), 1));
+        r.set(key, value);
+      } else if (op < 95) {
+        t.remove(key.c_str());
+        r.remove(key);
+      } else if (op == 99 && step % 7 == 0) {
+        t.clear();
+        r.clear();
+      } else {
+        char* v = nullptr;
+        int found = t.get(key.c_str(), &v);
+        bool want = false;
+        for (const auto& n : r.chain(ref_bucket(key, static_cast<unsigned>(r.size()))))
+          if (n.first == key) want = true;
+        ASSERT_EQ(found, want ? 1 : 0) << key;
+      }
+      expect_same_counts(t, r, step);
+      // Listing now and then, so that several growth steps are often pending at once.
+      if (rand() % 701 == 0) expect_same_chains(t, r, step);
+    }
+    expect_same_chains(t, r, -1);
+  }
+}
+
+TEST(HashTableGrowth, TwentyThousandKeysEndAsBefore) {
+  hash_table t;
+  for (int i = 0; i < 20000; ++i) {
+    std::string k = std::to_string(i);
+    t.set(k.c_str(), ("v" + k).c_str(), 1);
+  }
+  EXPECT_EQ(t.table_size, 8950);
+  EXPECT_EQ(t.used_buckets, 8000);
+  EXPECT_EQ(t.max_depth, 9);
+  EXPECT_EQ(t.count(), 20000);
+  testing::internal::CaptureStdout();
+  t.statistics();
+  plat::console_flush();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "20000 entries in table, 8950 bucket(s) (89.39% use)\n"
+            "Buckets with  0 or more entries: 950\t(Total: 0)\n"
+            "Buckets with  1 or more entries: 2102\t(Total: 2102)\n"
+            "Buckets with  2 or more entries: 2413\t(Total: 4826)\n"
+            "Buckets with  3 or more entries: 1817\t(Total: 5451)\n"
+            "Buckets with  4 or more entries: 1011\t(Total: 4044)\n"
+            "Buckets with  5 or more entries: 450\t(Total: 2250)\n"
+            "Buckets with  6 or more entries: 148\t(Total: 888)\n"
+            "Buckets with  7 or more entries: 38\t(Total: 266)\n"
+            "Buckets with  8 or more entries: 16\t(Total: 128)\n"
+            "Buckets with  9 or more entries: 5\t(Total: 45)\n"
+            "Buckets with 10 or more entries: 0\t(Total: 0)\n"
+            "Mean search distance per entry: 2.50\n");
+  // The order of items(), as the table listed it when every growth step relinked every node:
+  // the MD5 digest of the keys, each followed by a line feed.
+  std::string all;
+  for (const std::string& k : item_keys(t)) all += k + "\n";
+  char hex[33];
+  MD5String(hex, all.data(), static_cast<int>(all.size()));
+  EXPECT_STREQ(hex, "1ea611f396fda53b05a314f4d08d465a");
+}

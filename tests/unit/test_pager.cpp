@@ -212,3 +212,13 @@ TEST_F(PagerTerminal, OneAndTwoRowConsolesPageLineByLine) {
     texts_.clear();
   }
 }
+
+TEST(Pager, LogoBarIsBrightWhiteOnTheBarColour) {
+  dovektest::Capture cap;
+  ShowLogo(0x1A, 7, 0x10);
+  std::string row = runs(0, 80);
+  EXPECT_EQ(row.rfind("[31: Dovek 1.27", 0), 0u) << row;  // 0x1F
+  EXPECT_EQ(row.substr(row.size() - 6), "][7: ]");       // 79 characters wide
+  EXPECT_EQ(plat::console_attribute(), 0x17);
+  EXPECT_EQ(cap.text().substr(79), "\r\n\r\n");
+}

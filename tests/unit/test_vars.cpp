@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/system/binary.h"
 #include "core/dovek.h"
 #include "support/hash_table.h"
 #include "tests/unit/harness.h"
@@ -76,6 +77,20 @@ TEST_F(CoreVars, LinksReadAndWriteTheTargetsCurrentValue) {
     dovekDropCallFrame(I);
     EXPECT_EQ("3", var("x"));
     EXPECT_EQ(nullptr, gx->links);  // the dropped frames' links left the target
+}
+
+// A link to a binary value holds the whole byte string its length counts, NULs included.
+TEST_F(CoreVars, LinkToABinaryValueCopiesEveryByte) {
+    ASSERT_EQ(0, dovekSetVar(I, "b", "x"));
+    dovekVar* b = dovekGetVar(I, "b", -1);
+    ASSERT_EQ(0, dovekSetBinaryValue(b, "A\0BC", 4, 0));
+    dovekPushCallFrame(I);
+    dovekVar* l = link("v", b);
+    l->level = I->callframe->level;
+    dovekRefreshLink(I, l);
+    ASSERT_EQ(4, l->size);
+    EXPECT_EQ(0, memcmp(l->val, "A\0BC", 5));
+    dovekDropCallFrame(I);
 }
 
 TEST_F(CoreVars, LinksNeverReachAFreedRecord) {
