@@ -12,11 +12,10 @@
 #include <thread>
 
 #include "commands/system/http.h"
-#include "harness.h"
+#include "script_fixture.h"
 
 namespace {
 
-using dovektest::CommandsTest;
 using namespace dovekhttp;
 
 const std::string kAgent =
@@ -81,17 +80,7 @@ private:
     std::thread thread_;
 };
 
-class Http : public CommandsTest {
-protected:
-    int code = -1;
-    std::string run(const std::string& script) {
-        dovektest::Capture cap;
-        code = eval(script.c_str());
-        out = cap.text();
-        return result();
-    }
-    std::string out;
-};
+class Http : public dovektest::ScriptTest {};
 
 const char kOk[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
@@ -142,6 +131,13 @@ TEST_F(Http, ResponseGoesToTheVariableWordInPlaceThree) {
         std::string p = std::to_string(server.port());
         EXPECT_EQ("", run("http 127.0.0.1:" + p + "/x -t 10"));
         EXPECT_EQ(kOk, var("10"));
+    }
+    {
+        // An assignment that fails is the call's failure.
+        LoopbackServer server(kOk, false);
+        run("set arr(a) 1");
+        run("http 127.0.0.1:" + std::to_string(server.port()) + "/x - arr");
+        EXPECT_EQ(1, code);
     }
 }
 
