@@ -232,6 +232,10 @@ void dovekForceUnsetVar(dovekInterp* interp, const char* name);
 // ---------------------------------------------------------------------------------------
 // Evaluator
 
+// Appends one record to the trace log file: the time (UTC) and the count words, each
+// quoted. Nothing for NULL words; a failed write is ignored.
+void dovekTraceLog(const char* filename, char** argv, int argc);
+
 // Runs a script text. NULL or empty text: answers 0 and leaves the result alone.
 // wordsOnly: substitutes the first command line and answers its words joined as the result.
 // keepVars: a variable reference gives "$name" instead of its value.
@@ -385,6 +389,4 @@ char* dovekDictToString(dovekInterp* interp, dovekVar* var);
 // Struct release (0 released, 1 failure) and member read (new heap string or NULL).
 int dovekStructUnset(dovekInterp* interp, const char* name, int complain);
 char* resolveStructMember(dovekInterp* interp, const char* structName, const char* member);
-// Appends a line to the trace log.
-void dovekTraceLog(const char* filename, char** argv, int argc);
 // API ready

@@ -33,7 +33,6 @@ int dovekCommandVars(dovekInterp*, int, char**, void*) __attribute__((weak));
 int dovekCommandStructItem(dovekInterp*, int, char**, void*) __attribute__((weak));
 char* dovekDictToString(dovekInterp*, dovekVar*) __attribute__((weak));
 char* resolveStructMember(dovekInterp*, const char*, const char*) __attribute__((weak));
-void dovekTraceLog(const char*, char**, int) __attribute__((weak));
 
 namespace {
 
@@ -478,8 +477,9 @@ void traceExec(dovekInterp* interp, int argc, char** argv, unsigned long counter
             ConsolePrintf("\r\n");
             ResetTextColour();
             plat::console_flush();
-        } else if (*line && dovekTraceLog) {
-            dovekTraceLog("trace.log", argv, argc);
+        } else if (*line) {
+            // The log gets one word: the whole line, as the console would show it.
+            dovekTraceLog("trace.log", &interp->traced_line, 1);
         }
         free(interp->traced_line);
         interp->traced_line = nullptr;

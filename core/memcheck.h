@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+struct dovekVar;
+
 // ---- The registry ------------------------------------------------------------------------
 
 // A new zeroed block of size bytes, registered (owner may be NULL). A block the same owner
@@ -47,6 +49,30 @@ int dovekMemFind(uintptr_t address, size_t length, uintptr_t* blockStart = nullp
 // Number of registered blocks (for tests and leak checks).
 size_t dovekMemBlockCount();
 
+// ---- Variable records and their value texts ----------------------------------------------
+
+// The records that scripts may name by address (`addressof`): every record made by
+// dovekNewVar is live until dovekFreeVar. A freed record's identity may be handed out again
+// to a new record; it then names the new one.
+void dovekMemAddRecord(const dovekVar* var);
+// Forgets a record (and the value-text region registered for it).
+void dovekMemDropRecord(const dovekVar* var);
+// The live record whose identity is address, or NULL.
+dovekVar* dovekMemLiveRecord(uintptr_t address);
+
+// A record's value text as a region of its own: [val, strlen(val) + 1), registered under
+// the record (a key apart from the blocks a record owns, so a struct root keeps its block).
+// The region follows the text: each lookup checks that the record is live and still holds
+// that text, and measures the text again; a region whose text has gone is forgotten then.
+// 1 registered (also when it already was), 0 for NULL or a range that overlaps a block.
+int dovekMemRegisterValText(dovekVar* var);
+// The record's value text is about to change: kept 1 when the same block keeps the new text
+// (the region stays), 0 when the old text is freed (the region is forgotten).
+void dovekMemValTextChanged(const dovekVar* var, int kept);
+// The record whose registered value text holds address, or NULL (a region of another kind
+// or none).
+dovekVar* dovekMemValTextAt(uintptr_t address);
+
 // ---- Address texts -------------------------------------------------------------------------
 
 // An address text as the commands read it: leading white space, an optional sign, decimal
@@ -69,6 +95,15 @@ int dovekMemCopy(uintptr_t target, uintptr_t source, size_t length);
 // The text at address: at most max bytes, ending at the first zero byte; the range
 // [address, address + max) must be live. Into out; 1 done, 0 refused (out emptied).
 int dovekMemReadText(std::string& out, uintptr_t address, size_t max);
+
+// Reads length bytes from address into out: address must lie in a live block; bytes past
+// that block's end read as 0. 1 done, 0 refused (out untouched).
+int dovekMemReadClamped(void* out, uintptr_t address, size_t length);
+// How many bytes from address to the end of the live block holding it (0: none holds it).
+// For a value-text region the terminator is not counted, so a write that stays within the
+// answer keeps the text terminated.
+size_t dovekMemWritableAt(uintptr_t address);
+size_t dovekMemReadableAt(uintptr_t address);
 
 // The same reads and writes, raising dovekFault(detail) when refused.
 void dovekMemReadChecked(void* out, uintptr_t address, size_t length, const char* detail);

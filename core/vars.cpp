@@ -18,6 +18,7 @@
 #include <malloc.h>
 
 #include "core/dovek.h"
+#include "core/memcheck.h"
 #include "support/hash_table.h"
 #include "support/kvlist.h"
 #include "support/stack.h"
@@ -74,6 +75,7 @@ void cutIncomingLinks(dovekVar* target) {
         if (target->type == VT_FIELD || target->type == VT_STRUCT) {
             // The former link held the address of a struct's memory; that address means
             // nothing once the struct is gone, so it becomes a plain empty variable.
+            dovekMemValTextChanged(l, 0);
             free(l->val);
             l->val = strdup("");
             l->is_pointer = 0;
@@ -98,11 +100,13 @@ int replaceVal(dovekVar* var, const char* text) {
     if (n < have && (have <= 256 || n >= have / 2)) {
         memmove(var->val, text, n);
         var->val[n] = 0;
+        dovekMemValTextChanged(var, 1);
         return 0;
     }
     char* c = (char*)malloc(n + 1);
     if (!c) return 1;
     memcpy(c, text, n + 1);
+    dovekMemValTextChanged(var, 0);
     free(var->val);
     var->val = c;
     return 0;
@@ -135,6 +139,7 @@ dovekVar* dovekNewVar(dovekCallFrame* frame, const char* name, const char* value
     v->level = frame->level;
     v->next = frame->variables;
     frame->variables = v;
+    dovekMemAddRecord(v);
     return v;
 }
 
@@ -155,6 +160,7 @@ void dovekFreeVar(dovekVar* var) {
     cutIncomingLinks(var);
     int isLink = var->parent != nullptr;
     leaveTarget(var);
+    dovekMemDropRecord(var);
     free(var->val);
     free(var->name);
     free(var->subscript);

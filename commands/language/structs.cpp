@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/language/debug.h"
+#include "commands/language/pointers.h"
 #include "core/dovek.h"
 #include "core/lists.h"
 #include "core/memcheck.h"
@@ -96,20 +98,6 @@ std::string readField(const dovekVar* m) {
 }
 
 std::string ulongText(unsigned long v) { return std::to_string(v); }
-
-// Runs a command of the table with the given words (for the subcommands that hand over
-// to other commands). Answers its code, or reports that it is missing.
-int handOver(dovekInterp* interp, const char* command, int argc, char** argv) {
-    dovekCmd* c = dovekGetCommand(interp, command);
-    if (!c || !c->func) {
-        dovekSetErrorMsg(interp, "struct %s: Command '%s' not found at level %i in %s\r\n",
-                         argv[0], command, level(interp), dovekProcName(interp));
-        return DOVEK_ERROR;
-    }
-    dovekCmdFunc f = c->func;
-    void* pd = c->privdata;
-    return f(interp, argc, argv, pd);
-}
 
 // Removes the first node of a list (the member list owns no strings).
 void popHead(KeyValueList* list) {
@@ -589,15 +577,16 @@ int dovekCommandStruct(dovekInterp* interp, int argc, char** argv, void* privdat
     if (str_icmp(sub, "unset") == 0) return structUnsetCommand(interp, argc, argv);
     if (str_icmp(sub, "size") == 0) return structSizeCommand(interp, argv);
     if (str_icmp(sub, "elements") == 0) return dovekStructElements(interp, argc - 1, argv + 1, privdata);
-    if (str_icmp(sub, "ofaddressb") == 0) return handOver(interp, "ofaddressb", argc - 1, argv + 1);
-    if (str_icmp(sub, "dump") == 0) return handOver(interp, "dump", argc - 1, argv + 1);
+    if (str_icmp(sub, "ofaddressb") == 0)
+        return dovekCommandOfAddressb(interp, argc - 1, argv + 1, privdata);
+    if (str_icmp(sub, "dump") == 0) return dovekCommandDump(interp, argc - 1, argv + 1, privdata);
     if (str_icmp(sub, "set") == 0) {
         if (argc >= 4) return dovekCommandStructPut(interp, argc - 1, argv + 1, privdata);
         return dovekCommandStructItem(interp, argc - 1, argv + 1, privdata);
     }
     if (str_icmp(sub, "setb") == 0) {
         if (argc < 4) return dovekArgCountError(interp, argc, argv);
-        return handOver(interp, "setb", argc - 1, argv + 1);
+        return dovekCommandSetb(interp, argc - 1, argv + 1, privdata);
     }
     if (str_icmp(sub, "item") == 0) return dovekCommandStructItem(interp, argc - 1, argv + 1, privdata);
     if (str_icmp(sub, "copy") == 0) return structCopyCommand(interp, argc, argv);
