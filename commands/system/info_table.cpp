@@ -2,6 +2,7 @@
 // registration order table.
 #include "commands/modules.h"
 #include "commands/system/http.h"
+#include "commands/system/info.h"
 #include "commands/system/sysinfo_cmds.h"
 
 const dovekBuiltinCommand dovekInfoCommands[] = {
@@ -12,6 +13,7 @@ const dovekBuiltinCommand dovekInfoCommands[] = {
     {"getsid", dovekCommandGetsid},
     {"hostname", dovekCommandHostname},
     {"http", dovekCommandHttp},
+    {"info", dovekCommandInfo},
     {"is_admin", dovekCommandIsAdmin},
     {"is_elevated", dovekCommandIsElevated},
     {"malloc", dovekCommandMemory},

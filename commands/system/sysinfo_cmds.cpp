@@ -26,14 +26,8 @@
 
 namespace {
 
-int level(dovekInterp* interp) {
-    return interp->callframe->level;
-}
-
-int answer(dovekInterp* interp, const std::string& text) {
-    dovekSetResult(interp, text.c_str());
-    return 0;
-}
+using dovekinfo::answer;
+using dovekinfo::level;
 
 int answerFlag(dovekInterp* interp, bool yes) {
     return answer(interp, yes ? "1" : "0");

@@ -32,3 +32,16 @@ std::string dovekWinVerString(bool truever, bool list);
 int dovekInfoWinver(dovekInterp* interp, int argc, char** argv, void* privdata);
 // A new random GUID in upper-case hex (36 characters), "" when none could be made.
 std::string dovekNewGuid();
+
+// Helpers of this module and of `info`.
+namespace dovekinfo {
+// The current call frame's level, as the messages print it.
+inline int level(dovekInterp* interp) {
+    return interp->callframe->level;
+}
+// Makes text the result; answers 0.
+inline int answer(dovekInterp* interp, const std::string& text) {
+    dovekSetResult(interp, text.c_str());
+    return 0;
+}
+}  // namespace dovekinfo
