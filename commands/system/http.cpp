@@ -52,6 +52,43 @@ size_t findNoCase(const char* text, size_t n, const char* needle) {
     return std::string::npos;
 }
 
+// Windows socket numbers for the messages and the last error.
+int socketError(int err) {
+    switch (err) {
+    case EWOULDBLOCK: return kWouldBlock;
+    case EINPROGRESS: return 10036;
+    case EINTR: return 10004;
+    case EBADF: return 10009;
+    case EACCES: return 10013;
+    case EFAULT: return 10014;
+    case EINVAL: return 10022;
+    case EMFILE: return 10024;
+    case ENOTSOCK: return 10038;
+    case EMSGSIZE: return 10040;
+    case EPROTONOSUPPORT: return 10043;
+    case EAFNOSUPPORT: return 10047;
+    case EADDRINUSE: return 10048;
+    case EADDRNOTAVAIL: return 10049;
+    case ENETDOWN: return 10050;
+    case ENETUNREACH: return 10051;
+    case ECONNABORTED: return 10053;
+    case EPIPE:
+    case ECONNRESET: return 10054;
+    case ENOBUFS: return 10055;
+    case ENOTCONN: return 10057;
+    case ETIMEDOUT: return 10060;
+    case ECONNREFUSED: return 10061;
+    case EHOSTUNREACH: return 10065;
+    default: return err ? 10000 + err : 0;
+    }
+}
+
+int noteSocketError(int err) {
+    int code = socketError(err);
+    plat::set_last_error((uint32_t)code);
+    return code;
+}
+
 }  // namespace
 
 SplitResult splitUrl(const char* url, Url& out) {
@@ -222,42 +259,22 @@ void setResolver(Resolver resolver) {
     g_resolver = resolver;
 }
 
+int sendAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return noteSocketError(n < 0 ? errno : EPIPE);
+        done += (size_t)n;
+    }
+    return 0;
+}
+
 }  // namespace dovekhttp
 
 using namespace dovekhttp;
 
 namespace {
-
-// Windows socket numbers for the messages and the last error.
-int socketError(int err) {
-    switch (err) {
-    case EWOULDBLOCK: return kWouldBlock;
-    case EINPROGRESS: return 10036;
-    case EINTR: return 10004;
-    case EBADF: return 10009;
-    case EACCES: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
-    case EMFILE: return 10024;
-    case ENOTSOCK: return 10038;
-    case EMSGSIZE: return 10040;
-    case EPROTONOSUPPORT: return 10043;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ECONNABORTED: return 10053;
-    case EPIPE:
-    case ECONNRESET: return 10054;
-    case ENOBUFS: return 10055;
-    case ENOTCONN: return 10057;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case EHOSTUNREACH: return 10065;
-    default: return err ? 10000 + err : 0;
-    }
-}
 
 int resolverError(int rc) {
     switch (rc) {
@@ -271,12 +288,6 @@ int resolverError(int rc) {
     case EAI_SYSTEM: return socketError(errno);
     default: return 11003;
     }
-}
-
-int noteSocketError(int err) {
-    int code = socketError(err);
-    plat::set_last_error((uint32_t)code);
-    return code;
 }
 
 struct Options {
@@ -350,18 +361,6 @@ int connectTo(addrinfo* list, long seconds, int* failure) {
         close(fd);
     }
     return -1;
-}
-
-// Sends all of text; 0 or the socket error.
-int sendAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return noteSocketError(n < 0 ? errno : EPIPE);
-        done += (size_t)n;
-    }
-    return 0;
 }
 
 void receive(int fd, ResponseAssembler& response, long seconds) {
@@ -480,22 +479,13 @@ std::string dovekUrlEncode(const char* text) {
     return out;
 }
 
-namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
-
 std::string dovekUrlDecode(const char* text) {
     std::string out;
     size_t n = strlen(text);
     for (size_t i = 0; i < n; i++) {
         char c = text[i];
         if (c == '%' && n - i > 2) {
-            int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+            int hi = hexdigitval(text[i + 1]), lo = hexdigitval(text[i + 2]);
             i += 2;
             if (hi < 0) break;  // byte 0 ends the text
             int byte = lo < 0 ? hi : hi * 16 + lo;

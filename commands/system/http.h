@@ -79,4 +79,8 @@ using Resolver = int (*)(const char* host, const char* service, const addrinfo* 
                          addrinfo** result);
 void setResolver(Resolver resolver);
 
+// Sends the whole text, continuing after partial sends; never raises SIGPIPE. 0, or the
+// Windows socket number of the failure (also made the last error).
+int sendAll(int fd, const std::string& text);
+
 }  // namespace dovekhttp

@@ -228,6 +228,14 @@ TEST_F(Http, ResolverFailureAndLocalhost) {
     EXPECT_EQ(0u, server.request().find("GET /x HTTP/1.1\r\nHost: localhost\r\n"));
 }
 
+TEST(HttpSend, APeerThatHasGoneIsAnErrorNotASignal) {
+    int sv[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+    close(sv[1]);
+    EXPECT_EQ(10054, sendAll(sv[0], "GET / HTTP/1.0\r\n\r\n"));
+    close(sv[0]);
+}
+
 TEST(HttpUrl, SplitsAtTheFirstSlash) {
     struct Case {
         const char* url;
