@@ -124,6 +124,10 @@ struct dovekVar {
     // through their link_next.
     dovekVar* links;
     dovekVar* link_next;
+    // Length cache of dovekAppendVal (core only): the length of the value text while val is
+    // still text_block, so appends do not measure the whole text again.
+    char* text_block;
+    size_t text_len;
 };
 
 struct dovekCallFrame {
@@ -299,6 +303,10 @@ int dovekDetachVar(dovekCallFrame* frame, dovekVar* var);
 void dovekFreeVar(dovekVar* var);
 // Replaces a record's value with a copy of text (NULL -> ""); 0 ok, 1 no memory.
 int dovekAssignVal(dovekVar* var, const char* text);
+// Appends n bytes of text to a record's value text, growing its block geometrically, so a
+// series of appends costs time in proportion to what is appended. 0 ok, 1 no memory (the
+// value stays as it was).
+int dovekAppendVal(dovekVar* var, const char* text, size_t n);
 
 // Links: makes link point at target (a weak reference that the core clears when target is
 // freed). A link record's own table, stack and list stay NULL: reach them through

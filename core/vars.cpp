@@ -94,6 +94,7 @@ void cutIncomingLinks(dovekVar* target) {
 // be part of the old value); a block more than twice the size needed is not kept for a
 // short text. 0 ok, 1 no memory (the old value stays).
 int replaceVal(dovekVar* var, const char* text) {
+    var->text_block = nullptr;
     if (!text) text = "";
     size_t n = strlen(text);
     size_t have = var->val ? malloc_usable_size(var->val) : 0;
@@ -175,6 +176,34 @@ void dovekFreeVar(dovekVar* var) {
 int dovekAssignVal(dovekVar* var, const char* text) {
     if (!var) return 1;
     return replaceVal(var, text);
+}
+
+int dovekAppendVal(dovekVar* var, const char* text, size_t n) {
+    if (!var) return 1;
+    if (!var->val && replaceVal(var, "")) return 1;
+    size_t have = malloc_usable_size(var->val);
+    // The cached length holds only for the block it was measured in, while it still ends
+    // the text there (writers outside the core replace the block or keep `size` in step).
+    size_t len;
+    if (var->text_block == var->val && var->text_len < have && var->val[var->text_len] == 0 &&
+        (var->type != VT_AUTO || (size_t)var->size == var->text_len))
+        len = var->text_len;
+    else
+        len = strlen(var->val);
+    if (len + n + 1 > have) {
+        size_t want = len + n + 1;
+        if (want < have * 2) want = have * 2;
+        if (want < 32) want = 32;
+        char* c = (char*)realloc(var->val, want);
+        if (!c) return 1;
+        var->val = c;
+    }
+    memcpy(var->val + len, text, n);
+    var->val[len + n] = 0;
+    var->text_block = var->val;
+    var->text_len = len + n;
+    if (var->type == VT_AUTO) var->size = (int)var->text_len;
+    return 0;
 }
 
 dovekVar* dovekFindVarInFrame(dovekCallFrame* frame, const char* name) {

@@ -60,7 +60,13 @@ int sweep_children() {
 }
 
 void forget_child(int pid) {
-    if (pid > 0) forgotten().push_back(pid);
+    if (pid <= 0) return;
+    std::vector<pid_t>& pids = forgotten();
+    // The children that have ended by the time the process ends are reaped then too (the
+    // list exists before the handler is registered, so it is still there when it runs).
+    static bool sweepAtExit = atexit([] { sweep_children(); }) == 0;
+    (void)sweepAtExit;
+    pids.push_back(pid);
 }
 
 int start_child(const std::vector<std::string>& args, const ChildSpec& spec) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "commands/language/records.h"
 #include "core/expr.h"
 #include "support/crtnum.h"
 #include "support/numtext.h"
@@ -42,23 +43,7 @@ bool isFloatOperand(const char* text) {
     return isfloat(text) != 0;
 }
 
-// What kind of record a variable is, looking through links to the record that owns the
-// value.
-enum class Kind { None, Plain, Field, Root };
-
-Kind kindOf(dovekVar* var) {
-    if (!var) return Kind::None;
-    dovekVar* owner = dovekVarOwner(var);
-    if (var->type == VT_STRUCT || owner->type == VT_STRUCT) return Kind::Root;
-    if (owner->type == VT_FIELD) return Kind::Field;
-    return Kind::Plain;
-}
-
-int refuseStructRoot(dovekInterp* interp, const char* cmd, const char* name) {
-    dovekSetErrorMsg(interp, "%s: Can't change struct '%s': its value is the struct's address at level %i in %s\r\n",
-                     cmd, name, frameLevel(interp), dovekProcName(interp));
-    return DOVEK_ERROR;
-}
+using Kind = dovekRecordKind;
 
 int reportDivisionByZero(dovekInterp* interp, const char* cmd) {
     dovekSetErrorMsg(interp, "%s: Division by zero at level %i in %s\r\n", cmd, frameLevel(interp),
@@ -129,8 +114,8 @@ int dovekCommandCombiMath(dovekInterp* interp, int argc, char** argv, void*) {
         if (strcmp(argv[k], "-unsigned") == 0) isUnsigned = true;
     const char* name = argv[1];
     dovekVar* var = dovekGetVar(interp, name, -1);
-    Kind kind = kindOf(var);
-    if (kind == Kind::Root) return refuseStructRoot(interp, argv[0], name);
+    Kind kind = dovekKindOf(var);
+    if (kind == Kind::Root) return dovekRefuseStructRoot(interp, argv[0], name);
     std::string left;
     if (kind == Kind::Field) {
         int rc = dovekFieldRead(interp, var, left);
@@ -177,8 +162,8 @@ int dovekCommandIncr(dovekInterp* interp, int argc, char** argv, void*) {
     };
     const char* name = argv[1];
     dovekVar* var = dovekGetVar(interp, name, -1);
-    Kind kind = kindOf(var);
-    if (kind == Kind::Root) return refuseStructRoot(interp, cmd, name);
+    Kind kind = dovekKindOf(var);
+    if (kind == Kind::Root) return dovekRefuseStructRoot(interp, cmd, name);
     std::string value;
     if (kind == Kind::Field) {
         int rc = dovekFieldRead(interp, var, value);
@@ -247,8 +232,8 @@ int dovekCommandPreIncr(dovekInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return dovekArgCountError(interp, argc, argv);
     const char* name = argv[1];
     dovekVar* var = dovekGetVar(interp, name, -1);
-    Kind kind = kindOf(var);
-    if (kind == Kind::Root) return refuseStructRoot(interp, argv[0], name);
+    Kind kind = dovekKindOf(var);
+    if (kind == Kind::Root) return dovekRefuseStructRoot(interp, argv[0], name);
     std::string value;
     if (kind == Kind::Field) {
         int rc = dovekFieldRead(interp, var, value);

@@ -56,12 +56,10 @@ int baseError(dovekInterp* interp, const char* cmd) {
 
 }  // namespace
 
-int dovekCommandTypeCast(dovekInterp* interp, int argc, char** argv, void*) {
-    if (argc < 2) return dovekArgCountError(interp, argc, argv);
-    const char* cmd = argv[0];
-    const char* v = argv[1];
+int dovekReadCastValue(dovekInterp* interp, const char* cmd, const char* v, int64_t* out,
+                       bool* integer) {
     int64_t value = 0;
-    bool integer = true;
+    bool whole = true;
     if (v[0] == '0' && lowerIs(v[1], 'x')) value = hextoi64(v);
     else if (v[0] == '0' && lowerIs(v[1], 'b')) value = bintoi64(v);
     else if (v[0] == '0' && lowerIs(v[1], 'o')) value = octtoi64(v);
@@ -75,8 +73,20 @@ int dovekCommandTypeCast(dovekInterp* interp, int argc, char** argv, void*) {
         }
     } else {
         value = crt_atoi64(v);
-        integer = strchr(v, '.') == nullptr;
+        whole = strchr(v, '.') == nullptr;
     }
+    *out = value;
+    if (integer) *integer = whole;
+    return DOVEK_OK;
+}
+
+int dovekCommandTypeCast(dovekInterp* interp, int argc, char** argv, void*) {
+    if (argc < 2) return dovekArgCountError(interp, argc, argv);
+    const char* cmd = argv[0];
+    const char* v = argv[1];
+    int64_t value = 0;
+    bool integer = true;
+    if (dovekReadCastValue(interp, cmd, v, &value, &integer)) return DOVEK_ERROR;
     if (str_icmp(cmd, "char") == 0) return setText(interp, std::to_string((int)(int8_t)value));
     if (str_icmp(cmd, "uchar") == 0) return setText(interp, std::to_string((int)(uint8_t)value));
     if (str_icmp(cmd, "short") == 0) return setText(interp, std::to_string((int)(int16_t)value));

@@ -1,7 +1,16 @@
 // Conversions and type casts: fixed-width integer and floating reinterpretations, number
 // bases, characters and codes, IPv4 texts, date texts and truth values.
 #pragma once
+#include <cstdint>
+
 #include "core/dovek.h"
+
+// Reads a cast's value word: "0x", "0b", "0o" after a leading "0" (any case), "&h" or "&b",
+// else a signed 64-bit decimal. Another "&" form reports "Unknown type" (with cmd) and
+// answers 1. integer (may be NULL) tells whether the value counts as an integer (a prefix,
+// or no "." in the word).
+int dovekReadCastValue(dovekInterp* interp, const char* cmd, const char* v, int64_t* out,
+                       bool* integer);
 
 // char double float int long short signed uchar uint ulong unsigned ushort wide
 int dovekCommandTypeCast(dovekInterp* interp, int argc, char** argv, void* privdata);

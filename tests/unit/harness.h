@@ -134,6 +134,15 @@ inline int initWithCommands(dovekInterp* in) {
     return rc;
 }
 
+// Every command and the start-up variables, as the host builds its interpreter.
+inline int initWithStartupVars(dovekInterp* in) {
+    int rc = initWithCommands(in);
+    char w0[] = "", w1[] = "prog";
+    char* words[] = {w0, w1};
+    dovekSetStartupVars(in, 2, words);
+    return rc;
+}
+
 // What a script did: its code, the result afterwards and what it printed.
 struct ScriptRun {
     int code;
@@ -301,5 +310,33 @@ public:
 private:
     rlimit saved_{};
 };
+
+// ---- Tables of script cases -----------------------------------------------------------
+
+// One script run on a fixture's interpreter: its code, the result afterwards and ::errorMsg
+// without its line end ("" when none).
+struct ScriptCase {
+    const char* script;
+    int code;
+    const char* result;
+    const char* error;
+};
+
+inline std::string withoutLineEnd(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// Runs each case after emptying ::errorMsg, with the console captured.
+inline void expectScriptCases(Interp& in, const ScriptCase* cases, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        SCOPED_TRACE(cases[i].script);
+        in.eval("set ::errorMsg {}");
+        ScriptRun run = in.evalCaptured(cases[i].script);
+        EXPECT_EQ(cases[i].code, run.code);
+        EXPECT_EQ(cases[i].result, run.result);
+        EXPECT_EQ(cases[i].error, withoutLineEnd(in.errorMsg()));
+    }
+}
 
 }  // namespace dovektest

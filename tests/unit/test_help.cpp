@@ -108,7 +108,8 @@ TEST_F(HelpViewer, WrongCountWithHelpWordAsksForHelp) {
     dovektest::spit(at("dovek.man"), kManual);
     dovektest::Capture cap;
     EXPECT_EQ(0, eval("spawn /?"));
-    EXPECT_EQ("Help topic 'spawn' not found\r\n", cap.text());
+    EXPECT_EQ(0, eval("gotoxy /?"));
+    EXPECT_EQ("Help topic 'spawn' not found\r\nHelp topic 'gotoxy' not found\r\n", cap.text());
 }
 
 namespace {

@@ -23,18 +23,9 @@ struct Case {
     const char* result;
 };
 
-// Every command and the start-up variables, as the host builds its interpreter.
-int initScriptInterp(dovekInterp* in) {
-    int rc = initWithCommands(in);
-    char w0[] = "", w1[] = "prog";
-    char* words[] = {w0, w1};
-    dovekSetStartupVars(in, 2, words);
-    return rc;
-}
-
 class ScriptCmds : public ::testing::Test, public Interp {
 public:
-    ScriptCmds() : Interp(initScriptInterp) {}
+    ScriptCmds() : Interp(initWithStartupVars) {}
     void SetUp() override { _option_autoexec = 0; }
     void runTable(const Case* cases, size_t n) {
         for (size_t i = 0; i < n; i++) {
@@ -346,7 +337,7 @@ protected:
 };
 
 TEST_F(ScriptFiles, ArgumentsOptionsAndErrors) {
-    Interp in(initScriptInterp);
+    Interp in(initWithStartupVars);
     _option_autoexec = 0;
     spit(at("inc.tcl"),
          "#define GREETING hello\n"
@@ -378,7 +369,7 @@ TEST_F(ScriptFiles, ArgumentsOptionsAndErrors) {
 }
 
 TEST_F(ScriptFiles, ErrorsInsideAndFramesWithoutArguments) {
-    Interp in(initScriptInterp);
+    Interp in(initWithStartupVars);
     _option_autoexec = 0;
     spit(at("fail.tcl"), "set ::inner $argc\nerror broken\n");
     Capture cap;
@@ -392,7 +383,7 @@ TEST_F(ScriptFiles, ErrorsInsideAndFramesWithoutArguments) {
 }
 
 TEST_F(ScriptFiles, CommandLineThroughAPipe) {
-    Interp in(initScriptInterp);
+    Interp in(initWithStartupVars);
     _option_autoexec = 1;
     copystr(_global_cli_prompt, "$g", 256);
     std::string longLine = "set long " + std::string(5000, 'x') + "\n";
@@ -412,7 +403,7 @@ TEST_F(ScriptFiles, CommandLineThroughAPipe) {
 }
 
 TEST_F(ScriptFiles, CommandLineEndsAtEndOfInputWithTheLastValue) {
-    Interp in(initScriptInterp);
+    Interp in(initWithStartupVars);
     _option_autoexec = 0;
     _option_console_echo = 1;
     copystr(_global_cli_prompt, "", 256);
@@ -427,8 +418,23 @@ TEST_F(ScriptFiles, CommandLineEndsAtEndOfInputWithTheLastValue) {
     EXPECT_NE(std::string::npos, out.find("( )<\n 12\r\n[0:ok]\r\n")) << out;
 }
 
+// `cli` runs the command line on standard input: the loop's value 5 is not 0, so the command
+// answers 1; without input it ends at once instead of waiting.
+TEST_F(ScriptFiles, CliRunsTheCommandLineAndEndsAtEndOfInput) {
+    Interp in(initWithStartupVars);
+    {
+        StdinFrom input("set x 5\nexit\n");
+        Capture cap;
+        EXPECT_EQ(1, in.eval("cli"));
+    }
+    EXPECT_EQ("5", in.var("x"));
+    StdinFrom nothing("");
+    Capture cap;
+    EXPECT_EQ(0, in.eval("cli"));
+}
+
 TEST_F(ScriptFiles, PromptFormats) {
-    Interp in(initScriptInterp);
+    Interp in(initWithStartupVars);
     in.I->cmd_counter = 41;
     EXPECT_EQ("h>41", owned(dovekCommandLinePrompt(in.I, "", "$hh$g$k")));
     EXPECT_EQ("Dovek>", owned(dovekCommandLinePrompt(in.I, "", "")));
@@ -443,7 +449,7 @@ TEST_F(ScriptFiles, PromptFormats) {
 }
 
 TEST_F(ScriptFiles, LoadAndRun) {
-    Interp in(initScriptInterp);
+    Interp in(initWithStartupVars);
     _option_autoexec = 0;
     spit(at("demo.tcl"), "set ::ran \"$argc $argv(0) [escape $argv(2)] $argv0\"\n\n");
     spit(at("plain.tcl"), "set ::plain 1\n  \r\n");

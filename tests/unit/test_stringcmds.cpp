@@ -15,31 +15,12 @@ namespace {
 
 using namespace dovektest;
 
-struct Case {
-    const char* script;
-    int code;
-    const char* result;
-    const char* error;  // ::errorMsg without its line end ("" when none)
-};
-
-std::string withoutLineEnd(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-    return s;
-}
+using Case = ScriptCase;
 
 class StringCommands : public CommandsTest {
 protected:
     void SetUp() override { _option_autoexec = 0; }
-    void expectTable(const Case* cases, size_t n) {
-        for (size_t i = 0; i < n; i++) {
-            SCOPED_TRACE(cases[i].script);
-            eval("set ::errorMsg {}");
-            ScriptRun run = evalCaptured(cases[i].script);
-            EXPECT_EQ(cases[i].code, run.code);
-            EXPECT_EQ(cases[i].result, run.result);
-            EXPECT_EQ(cases[i].error, withoutLineEnd(errorMsg()));
-        }
-    }
+    void expectTable(const Case* cases, size_t n) { expectScriptCases(*this, cases, n); }
 };
 
 TEST_F(StringCommands, DispatcherAndSubcommands) {

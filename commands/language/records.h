@@ -1,0 +1,11 @@
+// What kind of record a variable is for commands that rewrite value texts: a struct's root
+// and its fields hold addresses as their value texts, which such commands must not rewrite.
+#pragma once
+#include "core/dovek.h"
+
+// Looked at through links, on the record that owns the value.
+enum class dovekRecordKind { None, Plain, Field, Root };
+dovekRecordKind dovekKindOf(dovekVar* var);
+
+// Reports that a struct's root cannot be changed; answers 1.
+int dovekRefuseStructRoot(dovekInterp* interp, const char* cmd, const char* name);
