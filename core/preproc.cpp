@@ -24,6 +24,7 @@
 #include "support/numtext.h"
 #include "support/stack.h"
 #include "support/strings.h"
+#include "support/sysinfo.h"
 
 namespace {
 
@@ -153,14 +154,14 @@ std::string substituteMacros(const std::string& text, KeyValueList& macros) {
 
 // The account name, or "" when there is none or it needs 25 characters or more.
 std::string userName() {
-    const char* name = nullptr;
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found) name = found->pw_name;
-    if (!name || !*name) name = getenv("USER");
-    if (!name || !*name) name = getenv("LOGNAME");
-    if (!name || !*name || strlen(name) >= 25) return "";
+    char* account = GetUserNameBstr();
+    std::string name = account ? account : "";
+    ole_free(account);
+    if (name.empty()) {
+        const char* env = getenv("USER");
+        if (!env || !*env) env = getenv("LOGNAME");
+        if (env && strlen(env) < 25) name = env;
+    }
     return name;
 }
 

@@ -1,7 +1,6 @@
 // The registration order of the built-in commands and the start-up variables.
 #include "core/register.h"
 
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "core/host.h"
 #include "core/lists.h"
 #include "support/calendar.h"
+#include "support/sysinfo.h"
 
 extern char** environ;
 
@@ -496,13 +496,8 @@ int setEscapedElement(dovekInterp* interp, const char* array, const char* subscr
     return answer;
 }
 
-// "True" only for a 32-bit build running on a 64-bit kernel.
-const char* win64Text() {
-    if (sizeof(void*) != 4) return "False";
-    struct utsname u;
-    if (uname(&u) != 0) return "False";
-    return strstr(u.machine, "64") ? "True" : "False";
-}
+// "True" only for a 32-bit process on a 64-bit system (never for this native build).
+const char* win64Text() { return IsWow64() ? "True" : "False"; }
 
 }  // namespace
 

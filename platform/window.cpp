@@ -486,6 +486,11 @@ _XDisplay* display() { return open_display() ? g.dpy : nullptr; }
 
 bool display_available() { return open_display(); }
 
+int screen_count() {
+  _XDisplay* d = display();
+  return d ? ScreenCount(d) : 0;
+}
+
 void window_system_reset() {
   if (usable()) {
     for (auto& [key, font] : g.fonts) XftFontClose(g.dpy, font);

@@ -35,6 +35,8 @@ using WindowId = unsigned long;  // an X window id; 0 means none
 // be reached (the answer is kept until window_system_reset).
 _XDisplay* display();
 bool display_available();
+// Number of screens of the display, 0 without one.
+int screen_count();
 // Closes the connection (the server then destroys the windows made on it) and forgets every
 // window, posted message, cached font and the cursor count. Tests call it between cases; the
 // next call opens the display anew from $DISPLAY.

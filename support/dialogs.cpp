@@ -39,6 +39,9 @@ bool register_box_class() {
 void unregister_box_class() { g_class_registered = false; }
 
 char* console_input(const char* prompt, const char* text, const char* title, int password) {
+  // The keyboard leaves line mode before the prompt shows, so keys typed as soon as it
+  // appears are never echoed by the terminal (a password least of all).
+  plat::ConsoleKeyHold hold;
   console_line(title);
   console_line(prompt);
   char buf[256] = {};
@@ -54,6 +57,7 @@ char* console_input(const char* prompt, const char* text, const char* title, int
 int console_message(const char* text, const char* caption, unsigned flags) {
   int def = 0;
   std::vector<int> buttons = plat::message_box_buttons(flags, &def);
+  plat::ConsoleKeyHold hold;
   console_line(caption);
   console_line(text);
   auto key_of = [](int id) {
@@ -102,6 +106,7 @@ int console_message(const char* text, const char* caption, unsigned flags) {
 
 // The console form of a file or folder dialog: a path typed after the start folder.
 bool console_path(const char* title, const std::string& start, std::string* out) {
+  plat::ConsoleKeyHold hold;
   console_line(title);
   char buf[256] = {};
   snprintf(buf, sizeof buf, "%s", start.c_str());
