@@ -436,6 +436,34 @@ TEST_F(CoreCommandTable, DuplicatesPrefixAndOrder) {
     EXPECT_EQ(nullptr, dovekGetCommand(I, "gfoo"));
 }
 
+// Lookups remember where a name was found; every change of the table must still be seen at
+// once: a removed name, entries moved by insertions and removals, names that share a start.
+TEST_F(CoreCommandTable, LookupsFollowEveryTableChange) {
+    ASSERT_EQ(0, dovekRegisterCommand(I, "mq1", h1, nullptr, 0));
+    ASSERT_EQ(0, dovekRegisterCommand(I, "mq1x", h2, nullptr, 0));
+    for (int round = 0; round < 2; round++) {  // the second round finds remembered slots
+        EXPECT_EQ((dovekCmdFunc)h1, dovekGetCommand(I, "mq1")->func);
+        EXPECT_EQ((dovekCmdFunc)h2, dovekGetCommand(I, "::mq1x")->func);
+        EXPECT_EQ(nullptr, dovekGetCommand(I, "mq"));
+        EXPECT_EQ(nullptr, dovekGetCommand(I, "mq1y"));
+    }
+    ASSERT_EQ(1, dovekUnregisterCommand(I, "mq1"));
+    EXPECT_EQ(nullptr, dovekGetCommand(I, "mq1"));  // its slot now holds mq1x
+    EXPECT_EQ((dovekCmdFunc)h2, dovekGetCommand(I, "mq1x")->func);
+    // Entries inserted before it move it along the table.
+    for (const char* n : {"a1", "a2", "a3", "mq0"}) ASSERT_EQ(0, dovekRegisterCommand(I, n, h1, nullptr, 0));
+    dovekCmd* c = dovekGetCommand(I, "mq1x");
+    ASSERT_NE(nullptr, c);
+    EXPECT_STREQ("mq1x", c->name);
+    EXPECT_EQ((dovekCmdFunc)h2, c->func);
+    ASSERT_EQ(0, dovekRegisterCommand(I, "mq1", h2, nullptr, 0));
+    EXPECT_EQ((dovekCmdFunc)h2, dovekGetCommand(I, "mq1")->func);
+    // In a script: a command removed between two runs of the same text is missed at once.
+    ASSERT_EQ(22, eval("mq1x"));  // the handler's own code
+    ASSERT_EQ(1, dovekUnregisterCommand(I, "mq1x"));
+    EXPECT_EQ(DOVEK_ERROR, eval("mq1x"));
+}
+
 TEST_F(CoreCommandTable, SharedProcDataAndEmptyTable) {
     addProc(I, "p", "puts hi");
     dovekProcData* pd = (dovekProcData*)dovekGetCommand(I, "p")->privdata;
