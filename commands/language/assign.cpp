@@ -167,6 +167,7 @@ int dovekCommandIncr(dovekInterp* interp, int argc, char** argv, void*) {
     Kind kind = dovekKindOf(var);
     if (kind == Kind::Root) return dovekRefuseStructRoot(interp, cmd, name);
     std::string value;
+    const char* valueText = nullptr;  // the text to step: the variable's own, or `value`
     if (kind == Kind::Field) {
         int rc = dovekFieldRead(interp, var, value);
         if (rc) return rc;
@@ -175,7 +176,7 @@ int dovekCommandIncr(dovekInterp* interp, int argc, char** argv, void*) {
             return DOVEK_ERROR;
         }
     } else if (var) {
-        value = var->val ? var->val : "";
+        valueText = var->val ? var->val : "";
     } else {
         char* element = nullptr;
         if (dovekIsArrayRef(name) && dovekGetArrayElementByRef(interp, name, &element, 0)) {
@@ -214,8 +215,9 @@ int dovekCommandIncr(dovekInterp* interp, int argc, char** argv, void*) {
         }
         value = name;
     }
+    if (!valueText) valueText = value.c_str();
     int64_t v = 0;
-    if (ParseInteger(interp, value.c_str(), &v)) return reportUnknownType(interp, cmd, value.c_str());
+    if (ParseInteger(interp, valueText, &v)) return reportUnknownType(interp, cmd, valueText);
     v = step(v);
     std::string text = isUnsigned ? fmtUnsigned((uint64_t)v) : fmtSigned(v);
     if (kind == Kind::Field) {
