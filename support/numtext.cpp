@@ -318,7 +318,8 @@ int numtype(const char* text) {
   if (*p == '.') ++points, ++p;
   if (!is_digit(*p)) return 0;
   ++p;
-  if (*p && strchr("boxXr", *p) && is_digit(p[1])) return 1;
+  const char c = *p;  // a radix letter after the first digit
+  if ((c == 'b' || c == 'o' || c == 'x' || c == 'X' || c == 'r') && is_digit(p[1])) return 1;
   for (; *p; ++p) {
     if (is_digit(*p)) continue;
     if (*p != '.') return 0;
