@@ -24,6 +24,7 @@
 
 #include "core/host.h"
 #include "platform/clock.h"
+#include "tests/gui/x_events.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -214,39 +215,15 @@ class DrawletGui : public ::testing::Test {
   }
 
   void sendKey(Window w, KeySym sym) {
-    XEvent ev{};
-    ev.xkey.type = KeyPress;
-    ev.xkey.window = w;
-    ev.xkey.root = root;
-    ev.xkey.keycode = XKeysymToKeycode(dpy, sym);
-    ev.xkey.same_screen = True;
-    XSendEvent(dpy, w, False, KeyPressMask, &ev);
-    ev.xkey.type = KeyRelease;
-    XSendEvent(dpy, w, False, KeyReleaseMask, &ev);
+    guitest::sendKeyEvent(dpy, root, w, sym, true);
     XFlush(dpy);
   }
   void sendMotion(Window w, int x, int y, unsigned state) {
-    XEvent ev{};
-    ev.xmotion.type = MotionNotify;
-    ev.xmotion.window = w;
-    ev.xmotion.root = root;
-    ev.xmotion.x = x;
-    ev.xmotion.y = y;
-    ev.xmotion.state = state;
-    ev.xmotion.same_screen = True;
-    XSendEvent(dpy, w, False, PointerMotionMask, &ev);
+    guitest::sendMotionEvent(dpy, root, w, x, y, state);
     XFlush(dpy);
   }
   Window testWindow(int x, int y, int w, int h) {
-    XSetWindowAttributes a{};
-    a.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
-    a.event_mask = StructureNotifyMask;
-    Window win = XCreateWindow(dpy, root, x, y, (unsigned)w, (unsigned)h, 0, CopyFromParent,
-                               InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
-    XMapWindow(dpy, win);
-    XEvent ev;
-    do XWindowEvent(dpy, win, StructureNotifyMask, &ev);
-    while (ev.type != MapNotify);
+    Window win = guitest::mappedWindow(dpy, root, x, y, w, h);
     ownWindows.push_back(win);
     return win;
   }

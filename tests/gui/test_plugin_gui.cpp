@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/window.h"
+#include "tests/gui/x_events.h"
 #include "tests/unit/test_plugin_harness.h"
 
 #include <X11/Xatom.h>
@@ -111,38 +112,14 @@ class PluginGui : public ::testing::Test {
 
   // A window of the test's own, mapped and viewable.
   Window testWindow(int x, int y, int w, int h) {
-    XSetWindowAttributes a{};
-    a.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
-    a.event_mask = StructureNotifyMask;
-    Window win = XCreateWindow(dpy, root, x, y, (unsigned)w, (unsigned)h, 0, CopyFromParent,
-                               InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
-    XMapWindow(dpy, win);
-    XEvent ev;
-    do XWindowEvent(dpy, win, StructureNotifyMask, &ev);
-    while (ev.type != MapNotify);
+    Window win = guitest::mappedWindow(dpy, root, x, y, w, h);
     ownWindows.push_back(win);
     return win;
   }
 
-  void sendKey(Window w, KeySym sym) {
-    XEvent ev{};
-    ev.xkey.type = KeyPress;
-    ev.xkey.window = w;
-    ev.xkey.root = root;
-    ev.xkey.keycode = XKeysymToKeycode(dpy, sym);
-    ev.xkey.same_screen = True;
-    XSendEvent(dpy, w, False, KeyPressMask, &ev);
-  }
+  void sendKey(Window w, KeySym sym) { guitest::sendKeyEvent(dpy, root, w, sym, false); }
   void sendMotion(Window w, int x, int y, unsigned state = 0) {
-    XEvent ev{};
-    ev.xmotion.type = MotionNotify;
-    ev.xmotion.window = w;
-    ev.xmotion.root = root;
-    ev.xmotion.x = x;
-    ev.xmotion.y = y;
-    ev.xmotion.state = state;
-    ev.xmotion.same_screen = True;
-    XSendEvent(dpy, w, False, PointerMotionMask, &ev);
+    guitest::sendMotionEvent(dpy, root, w, x, y, state);
   }
   void sendCloseRequest(Window w) {
     XEvent ev{};
