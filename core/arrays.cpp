@@ -36,8 +36,6 @@ bool splitRef(const char* ref, std::string& name, std::string& sub, const char**
     return true;
 }
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 }  // namespace
 
 int dovekGetArrayElement(dovekInterp* interp, const char* name, const char* subscript,
@@ -84,14 +82,14 @@ int dovekSetArrayElement(dovekInterp* interp, const char* name, const char* subs
         dovekVar* owner = dovekVarOwner(v);
         if (v->is_constant || owner->is_constant) {
             dovekSetErrorMsg(interp, "Can't assign to const array '%s' at level %i in %s\r\n",
-                             name, frameLevel(interp), dovekProcName(interp));
+                             name, dovekFrameLevel(interp), dovekProcName(interp));
             return 1;
         }
         hash_table* t = owner->table;
         if (!t) return 1;
         if (!t->set(subscript, value, 1) && *value) {
             dovekSetErrorMsg(interp, "array set: Failed to update element at level %i in %s\r\n",
-                             frameLevel(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             return 1;
         }
         v->changed = 1;
@@ -111,7 +109,7 @@ int dovekSetArrayElement(dovekInterp* interp, const char* name, const char* subs
     }
     if (dovekSetVar(interp, name, "<array>")) {
         dovekSetErrorMsg(interp, "Unexpected error setting array %s(%s) at level %i in %s\r\n",
-                         name, subscript, frameLevel(interp), dovekProcName(interp));
+                         name, subscript, dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     dovekVar* owner = dovekVarOwner(v);
@@ -127,7 +125,7 @@ int dovekSetArrayElement(dovekInterp* interp, const char* name, const char* subs
     const char* stored = *value ? value : (throughLink ? "{}" : "");
     if (!owner->table->set(subscript, stored, 1) && *value) {
         dovekSetErrorMsg(interp, "array set: Failed to update element at level %i in %s\r\n",
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     v->changed = 1;
@@ -141,7 +139,7 @@ int dovekSetArrayElementByRef(dovekInterp* interp, const char* ref, const char* 
     if (!interp) return 1;
     if (!splitRef(ref, name, sub)) {
         dovekSetErrorMsg(interp, "array: Error in set array at level %i in %s\r\n",
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     return dovekSetArrayElement(interp, name.c_str(), sub.c_str(), value, reserved,
@@ -199,7 +197,7 @@ char* expandArrayRefs(dovekInterp* interp, std::string_view ref) {
         dovekVar* v = dovekGetVar(interp, name.c_str(), -1);
         if (!v) {
             dovekSetErrorMsg(interp, "array: '%s' not found in the current scope at level %i in %s\r\n",
-                             name.c_str(), frameLevel(interp), dovekProcName(interp));
+                             name.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
             return nullptr;
         }
         if (v->type == VT_AUTO) return strdup(v->val ? v->val : "");

@@ -165,6 +165,11 @@ struct dovekInterp {
     dovekCallFrame* root;       // the global frame made by dovekInitInterp
 };
 
+// The level of the current call frame (0 at the top), as the "at level %i" texts print it.
+inline int dovekFrameLevel(const dovekInterp* interp) {
+    return interp && interp->callframe ? interp->callframe->level : 0;
+}
+
 // The interpreter most recently initialised.
 extern dovekInterp* _pglobal_interp;
 

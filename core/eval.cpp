@@ -214,8 +214,6 @@ bool stackNearlyExhausted() {
 // dovekEval over the len characters at text (defined below).
 int evalRange(dovekInterp* interp, const char* text, int len, int wordsOnly, int keepVars);
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 bool isNumberWord(const char* w) {
     unsigned char c = (unsigned char)w[0];
     if (!(isdigit(c) || c == '.' || c == '+' || c == '-')) return false;
@@ -290,7 +288,7 @@ void printContext(const char* text, const char* textEnd, const char* tokStart,
 void noVariable(dovekInterp* interp, const char* text, const char* textEnd,
                 const char* tokStart, const char* name, bool indirect) {
     ResetTextColour();
-    long level = frameLevel(interp);
+    long level = dovekFrameLevel(interp);
     const char* proc = dovekProcName(interp);
     if (indirect && _global_expand_line >= 1) {
         const char* from = tokStart - text > 30 ? tokStart - 30 : text;
@@ -561,7 +559,7 @@ Flow dispatch(dovekInterp* interp, WordVec& wv, int& code) {
                 code = _global_eval_nesting == 0 ? DOVEK_OK : DOVEK_RETURN;
                 return END;
             }
-            code = frameLevel(interp) == 0 ? DOVEK_OK : DOVEK_RETURN;
+            code = dovekFrameLevel(interp) == 0 ? DOVEK_OK : DOVEK_RETURN;
             return GO_ON;
         }
         code = rc;
@@ -695,7 +693,7 @@ int evalBody(dovekInterp* interp, const char* text, int len, int wordsOnly, int 
                     std::string elem;
                     if (evalResolveArray(interp, &p, name.c_str(), elem)) {
                         dovekSetErrorMsg(interp, "(%li) eval: No variable reference to '%s' at level %li\r\n",
-                                         11397L, tok.c_str(), (long)frameLevel(interp));
+                                         11397L, tok.c_str(), (long)dovekFrameLevel(interp));
                         dovekSetResult(interp, "");
                         return DOVEK_ERROR;
                     }
@@ -712,7 +710,7 @@ int evalBody(dovekInterp* interp, const char* text, int len, int wordsOnly, int 
                     if (!v) {
                         dovekSetErrorMsg(interp,
                                          "(%li) eval: No variable reference to '%s' at level %li in %s\r\n",
-                                         11443L, tok.c_str(), (long)frameLevel(interp),
+                                         11443L, tok.c_str(), (long)dovekFrameLevel(interp),
                                          dovekProcName(interp));
                         dovekSetResult(interp, "");
                         return DOVEK_ERROR;
@@ -727,7 +725,7 @@ int evalBody(dovekInterp* interp, const char* text, int len, int wordsOnly, int 
                 if (evalResolveArray(interp, &p, tok.c_str(), elem)) {
                     dovekSetErrorMsg(interp,
                                      "(%li) eval: No variable reference to '%s' at level %li in %s\r\n",
-                                     11627L, tok.c_str(), (long)frameLevel(interp),
+                                     11627L, tok.c_str(), (long)dovekFrameLevel(interp),
                                      dovekProcName(interp));
                     dovekSetResult(interp, "");
                     return DOVEK_ERROR;
@@ -818,7 +816,7 @@ int evalRange(dovekInterp* interp, const char* text, int len, int wordsOnly, int
         dovekSetErrorMsg(interp,
                          "eval: Stack overflow: commands nested too deeply (%i evaluations) at "
                          "level %i in %s\r\n",
-                         _global_eval_depth, frameLevel(interp), dovekProcName(interp));
+                         _global_eval_depth, dovekFrameLevel(interp), dovekProcName(interp));
         dovekSetResult(interp, "");
         return DOVEK_ERROR;
     }

@@ -29,8 +29,6 @@ constexpr long kDiagSubExpression = 2127;
 constexpr long kDiagMissingUnary = 2128;
 constexpr long kDiagMissingBinary = 2129;
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isOperandChar(char c) {
@@ -226,7 +224,7 @@ private:
 bool Infix::push(Item it) {
     if ((int)stack_.size() >= DOVEK_EXPR_STACK) {
         dovekSetErrorMsg(in_, "expr: Too many operands (more than %i) at level %i in %s\r\n",
-                         DOVEK_EXPR_STACK, frameLevel(in_), dovekProcName(in_));
+                         DOVEK_EXPR_STACK, dovekFrameLevel(in_), dovekProcName(in_));
         code_ = DOVEK_ERROR;
         return false;
     }
@@ -297,7 +295,7 @@ bool Infix::wordFor(const Item& it, TempVars& temps, std::string& out) {
     if (!valueOf(it, v)) return false;
     if (literalWord(in_, v, temps, out)) return true;
     dovekSetErrorMsg(in_, "expr: Cannot pass the value '%.50s' at level %i in %s\r\n",
-                     v.c_str(), frameLevel(in_), dovekProcName(in_));
+                     v.c_str(), dovekFrameLevel(in_), dovekProcName(in_));
     code_ = DOVEK_ERROR;
     return false;
 }
@@ -326,10 +324,10 @@ void Infix::missingOperand(int arity) {
     if (arity == 1)
         dovekSetErrorMsg(in_, "expr@%li: Missing operand at '%s' (arity %li) in %s at level %i in %s\r\n",
                          kDiagMissingUnary, pending_.c_str(), 1L, dovekProcName(in_),
-                         frameLevel(in_), dovekProcName(in_));
+                         dovekFrameLevel(in_), dovekProcName(in_));
     else
         dovekSetErrorMsg(in_, "expr@%li: Missing operand at '%s' (arity %li) at level %i in %s\r\n",
-                         kDiagMissingBinary, pending_.c_str(), (long)arity, frameLevel(in_),
+                         kDiagMissingBinary, pending_.c_str(), (long)arity, dovekFrameLevel(in_),
                          dovekProcName(in_));
     code_ = 4;
 }
@@ -449,14 +447,14 @@ char* Infix::run(int* code) {
     char* r = nullptr;
     code_ = 0;
     if (text_.empty()) {
-        dovekSetErrorMsg(in_, "expr: Empty expression at level %i in %s\r\n", frameLevel(in_),
+        dovekSetErrorMsg(in_, "expr: Empty expression at level %i in %s\r\n", dovekFrameLevel(in_),
                          dovekProcName(in_));
         code_ = DOVEK_ERROR;
     } else if (t_nesting > DOVEK_EXPR_MAX_NESTING) {
         dovekSetErrorMsg(in_,
                          "expr: Expression nested too deeply (more than %i levels) at level %i "
                          "in %s\r\n",
-                         DOVEK_EXPR_MAX_NESTING, frameLevel(in_), dovekProcName(in_));
+                         DOVEK_EXPR_MAX_NESTING, dovekFrameLevel(in_), dovekProcName(in_));
         code_ = DOVEK_ERROR;
     } else {
         size_t p = 0;
@@ -494,7 +492,7 @@ char* Infix::run(int* code) {
                 if (isLetter(cur_.text[0]) && c == '(') {
                     if (!dovekIsFunct(cur_.text.c_str())) {
                         dovekSetErrorMsg(in_, "expr: Unknown function '%s' at level %i in %s\r\n",
-                                         cur_.text.c_str(), frameLevel(in_), dovekProcName(in_));
+                                         cur_.text.c_str(), dovekFrameLevel(in_), dovekProcName(in_));
                         code_ = DOVEK_ERROR;
                         ok = false;
                         break;
@@ -573,7 +571,7 @@ char* Infix::run(int* code) {
                     int arity = dovekOperatorArity(op);
                     if (arity < 1 || arity > 3) {
                         dovekSetErrorMsg(in_, "expr: Unhandled operator '%s' arity '%i' at level %i in %s\r\n",
-                                         op, arity, frameLevel(in_), dovekProcName(in_));
+                                         op, arity, dovekFrameLevel(in_), dovekProcName(in_));
                         code_ = 3;
                         ok = false;
                         break;

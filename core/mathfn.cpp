@@ -44,8 +44,6 @@ constexpr double kDegreesPerRadian = 57.29577951471995;
 
 const char* const kZeroFloat = "0.000000000000000";
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 bool is(const char* name, const char* fn) { return str_icmp(name, fn) == 0; }
 
 char* floatText(double x) { return strdup(crt_strprintf("%15.15f", x).c_str()); }
@@ -60,7 +58,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 char* domainError(dovekInterp* interp, const char* name, const char* arg) {
     dovekSetErrorMsg(interp, "%s(%s): Domain error at level %i in %s\r\n", name, arg,
-                     frameLevel(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return nullptr;
 }
 
@@ -120,7 +118,7 @@ char* oneArgument(dovekInterp* interp, const char* name, const std::string& arg)
     if (is(name, "sgn")) return intText(x > 0 ? 1 : (x < 0 ? -1 : 0));
     if (is(name, "degrees")) return floatText(x * kDegreesPerRadian);
     dovekSetErrorMsg(interp, "function: Error, wrong # of args (%li) for '%s' at level %i in %s\r\n",
-                     1L, name, frameLevel(interp), dovekProcName(interp));
+                     1L, name, dovekFrameLevel(interp), dovekProcName(interp));
     return strdup(kZeroFloat);
 }
 
@@ -144,7 +142,7 @@ char* twoArguments(dovekInterp* interp, const char* name, const std::string& sa,
     if (is(name, "pow")) {
         if (b > 1000) {
             dovekSetErrorMsg(interp, "Error: RValue overflow - pow(%s,%s) at level %i in %s\r\n",
-                             sa.c_str(), sb.c_str(), frameLevel(interp), dovekProcName(interp));
+                             sa.c_str(), sb.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
             return nullptr;
         }
         return floatText(std::pow(a, b));
@@ -162,7 +160,7 @@ char* twoArguments(dovekInterp* interp, const char* name, const std::string& sa,
     }
     if (is(name, "rnd")) return intText(MTRandRange(rndBound(sa.c_str()), rndBound(sb.c_str())));
     dovekSetErrorMsg(interp, "Error: Wrong number of arguments (%li) for function '%s' at level %i in %s\r\n",
-                     2L, name, frameLevel(interp), dovekProcName(interp));
+                     2L, name, dovekFrameLevel(interp), dovekProcName(interp));
     return strdup("0");
 }
 
@@ -223,7 +221,7 @@ char* dovekEvalFunctText(dovekInterp* interp, const char* name, dovekExprText ex
     while (p < expr.len && isBlank(expr.text[p])) p++;
     if (p >= expr.len || expr.text[p] != '(') {
         dovekSetErrorMsg(interp, "Syntax error in '%s' at level %i in %s\r\n", name,
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         if (code) *code = DOVEK_ERROR;
         return nullptr;
     }
@@ -279,7 +277,7 @@ char* dovekEvalFunctText(dovekInterp* interp, const char* name, dovekExprText ex
             r = twoArguments(interp, name, a, b);
         } else {
             dovekSetErrorMsg(interp, "Error: Improper argument for function %s(%s,%s) at level %i in %s\r\n",
-                             name, a.c_str(), b.c_str(), frameLevel(interp),
+                             name, a.c_str(), b.c_str(), dovekFrameLevel(interp),
                              dovekProcName(interp));
             r = strdup(kZeroFloat);
         }

@@ -21,8 +21,6 @@
 
 namespace {
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 int setInt(dovekInterp* interp, int64_t v) {
     char buf[32];
     snprintf(buf, sizeof buf, "%" PRId64, v);
@@ -117,7 +115,7 @@ int floatMath(dovekInterp* interp, char** argv) {
         case '/':
             if (b == 0.0) {
                 dovekSetErrorMsg(interp, "Float division by zero (%s / %s) at level %i in %s\r\n",
-                                 ta, tb, frameLevel(interp), dovekProcName(interp));
+                                 ta, tb, dovekFrameLevel(interp), dovekProcName(interp));
                 dovekSetResult(interp, "0");
                 return DOVEK_ERROR;
             }
@@ -187,7 +185,7 @@ int integerMath(dovekInterp* interp, int argc, char** argv) {
             if (b == 0) {
                 dovekSetErrorMsg(interp,
                                  "Integer division by zero (%s / %s) at level %i in %s\r\n",
-                                 argv[1], argv[2], frameLevel(interp), dovekProcName(interp));
+                                 argv[1], argv[2], dovekFrameLevel(interp), dovekProcName(interp));
                 dovekSetResult(interp, "0");
                 return DOVEK_ERROR;
             }
@@ -267,7 +265,7 @@ int dovekCommandMaxMin(dovekInterp* interp, int argc, char** argv, void*) {
         int64_t v = 0;
         if (ParseInteger(interp, argv[i], &v) != 0) {
             dovekSetErrorMsg(interp, "%s: Unknown type %s at level %i in %s\r\n", argv[0],
-                             argv[i], frameLevel(interp), dovekProcName(interp));
+                             argv[i], dovekFrameLevel(interp), dovekProcName(interp));
             // A failure even when on_error handled the report.
             return DOVEK_ERROR;
         }

@@ -23,8 +23,6 @@
 
 namespace {
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // Decimal text of an integer (to_chars gives the same digits as "%lld"/"%llu" without the
 // cost of a format call: the increments run it on every step of a counted loop).
 template <typename T>
@@ -48,14 +46,14 @@ bool isFloatOperand(const char* text) {
 using Kind = dovekRecordKind;
 
 int reportDivisionByZero(dovekInterp* interp, const char* cmd) {
-    dovekSetErrorMsg(interp, "%s: Division by zero at level %i in %s\r\n", cmd, frameLevel(interp),
+    dovekSetErrorMsg(interp, "%s: Division by zero at level %i in %s\r\n", cmd, dovekFrameLevel(interp),
                      dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
 int reportUnknownType(dovekInterp* interp, const char* cmd, const char* text) {
     dovekSetErrorMsg(interp, "%s: Unknown type %s at level %i in %s\r\n", cmd, text,
-                     frameLevel(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -74,7 +72,7 @@ int combine(dovekInterp* interp, const char* op, const char* left, const char* r
                 break;
             default:
                 dovekSetErrorMsg(interp, "%s: Unhandled float operator at level %i in %s\r\n", op,
-                                 frameLevel(interp), dovekProcName(interp));
+                                 dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
         }
         out = crt_strprintf("%.15f", r);
@@ -184,7 +182,7 @@ int dovekCommandIncr(dovekInterp* interp, int argc, char** argv, void*) {
             if (!isnumchars(ev) && !isnumber(ev)) {
                 dovekSetErrorMsg(interp,
                                  "%s: Array argument '%s' is not a number at level %i in %s\r\n",
-                                 cmd, ev, frameLevel(interp), dovekProcName(interp));
+                                 cmd, ev, dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             int64_t v = step(crt_atoi64(ev));
@@ -210,7 +208,7 @@ int dovekCommandIncr(dovekInterp* interp, int argc, char** argv, void*) {
         }
         if (!isnumchars(name) && !isnumber(name)) {
             dovekSetErrorMsg(interp, "%s: '%s' is neither scalar or number at level %i in %s\r\n",
-                             cmd, name, frameLevel(interp), dovekProcName(interp));
+                             cmd, name, dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         value = name;
@@ -276,7 +274,7 @@ int dovekCommandUnaryOp(dovekInterp* interp, int argc, char** argv, void*) {
     bool hex = value[0] == '0' && value[1] == 'x' && value[2] && ishexdigits(value + 2);
     if (!hex && !isnumber(value)) {
         dovekSetErrorMsg(interp, "%s: Invalid argument '%s' (expected a number) at level %i in %s\r\n",
-                         argv[0], value, frameLevel(interp), dovekProcName(interp));
+                         argv[0], value, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     int64_t v = 0;

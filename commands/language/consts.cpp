@@ -13,8 +13,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // An optional sign and at least one digit, nothing else.
 bool isIntegerText(const char* s) {
     if (*s == '+' || *s == '-') s++;
@@ -37,7 +35,7 @@ int dovekCommandConst(dovekInterp* interp, int argc, char** argv, void*) {
         dovekVar* o = v ? dovekVarOwner(v) : nullptr;
         if (o && (o->type == VT_STRUCT || o->type == VT_FIELD || v->type == VT_FIELD)) {
             dovekSetErrorMsg(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n",
-                             argv[0], argv[1], dovekTypeName(o->type), level(interp),
+                             argv[0], argv[1], dovekTypeName(o->type), dovekFrameLevel(interp),
                              dovekProcName(interp));
             return DOVEK_ERROR;
         }
@@ -63,7 +61,7 @@ int dovekCommandEnum(dovekInterp* interp, int argc, char** argv, void*) {
     // Script text never becomes part of a format: the message is passed as an argument.
     auto fail = [&](const std::string& text) {
         dovekSetResult(interp, text.c_str());
-        dovekSetErrorMsg(interp, "%s at level %i in %s\r\n", text.c_str(), level(interp),
+        dovekSetErrorMsg(interp, "%s at level %i in %s\r\n", text.c_str(), dovekFrameLevel(interp),
                          dovekProcName(interp));
         freeargv(&items, count);
         return DOVEK_ERROR;

@@ -34,8 +34,6 @@ int dovekArraySetInt(dovekInterp* interp, const char* name, const char* list, lo
 
 namespace dovekcontainers {
 
-// Level of the current frame, for the "at level %i" texts.
-int level(dovekInterp* interp);
 // 1 when error reports marked verbose are made (verbose option or debugging on).
 bool verboseOn();
 // A word as the dict and array writers give it: "{}" when empty, in braces when it holds a

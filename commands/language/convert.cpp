@@ -14,8 +14,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 int setText(dovekInterp* interp, const std::string& text) {
     dovekSetResult(interp, text.c_str());
     return DOVEK_OK;
@@ -34,7 +32,6 @@ int64_t readNarrowValue(const char* v) {
     return crt_atoi64(v);
 }
 
-
 // The first word after the command word that is not one of the inttohex/inttobin options.
 const char* valueWord(int argc, char** argv, bool* noprefix, bool* full) {
     const char* value = nullptr;
@@ -50,7 +47,7 @@ bool validBase(int base) { return base >= 2 && base <= 16; }
 
 int baseError(dovekInterp* interp, const char* cmd) {
     dovekSetErrorMsg(interp, "%s: Base 2 to 16 only allowed at level %i in %s\r\n", cmd,
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -68,7 +65,7 @@ int dovekReadCastValue(dovekInterp* interp, const char* cmd, const char* v, int6
         else if (lowerIs(v[1], 'b')) value = bintoi64(v);
         else {
             dovekSetErrorMsg(interp, "%s: Unknown type %s at level %i in %s\r\n", cmd, v,
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
     } else {
@@ -238,7 +235,7 @@ int dovekCommandChr(dovekInterp* interp, int argc, char** argv, void*) {
     if (argc == 3) code += (uint8_t)crt_atol(argv[2]);
     if (code >= 256) {
         dovekSetErrorMsg(interp, "%s: Overflow in '%s' at level %i in %s\r\n", "chr", w,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     char c = (char)(uint8_t)code;
@@ -259,7 +256,7 @@ int dovekCommandComma(dovekInterp* interp, int argc, char** argv, void*) {
     if (!FormatThousands(argv[1], out, decimals, sep, 3, 0)) {
         // The grouped text would be too long to write.
         dovekSetErrorMsg(interp, "%s: %s argument '%s' at level %i in %s\r\n", argv[0],
-                         "Invalid", argv[1], level(interp), dovekProcName(interp));
+                         "Invalid", argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     return setText(interp, out);
@@ -280,7 +277,7 @@ int dovekCommandIsoToDouble(dovekInterp* interp, int argc, char** argv, void*) {
     double serial = ParseDateText(argv[1]);
     if (serial == DATE_INVALID) {
         dovekSetErrorMsg(interp, "%s: Invalid date '%s' at level %i in %s\r\n", argv[0],
-                         argv[1], level(interp), dovekProcName(interp));
+                         argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     return setText(interp, crt_strprintf("%f", serial));

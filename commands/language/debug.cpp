@@ -34,8 +34,6 @@ int dovekCommandUnset(dovekInterp*, int, char**, void*) __attribute__((weak));
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 unsigned long addr(const void* p) { return (unsigned long)(uintptr_t)p; }
 
 // In place: the escapes \r, \n and \t become CR, LF and tab; nothing else changes.
@@ -235,7 +233,7 @@ int dovekCommandTrace(dovekInterp* interp, int argc, char** argv, void*) {
         return DOVEK_OK;
     }
     dovekSetErrorMsg(interp, "%s: Use trace add or trace remove at level %i in %s\r\n", argv[0],
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_OK;
 }
 
@@ -345,12 +343,12 @@ int dovekCommandAssert(dovekInterp* interp, int argc, char** argv, void*) {
                          old->is_constant
                              ? "%s: Local constant '%s' already exists at level %i in %s\r\n"
                              : "%s: Local variable '%s' already exists at level %i in %s\r\n",
-                         argv[0], varName.c_str(), level(interp), dovekProcName(interp));
+                         argv[0], varName.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (dovekSetVar(interp, varName.c_str(), value.c_str()) != 0) {
         dovekSetErrorMsg(interp, "%s: Failed to set local variable '%s' at level %i in %s\r\n",
-                         argv[0], varName.c_str(), level(interp), dovekProcName(interp));
+                         argv[0], varName.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string script = test;
@@ -373,7 +371,7 @@ int dovekCommandAssert(dovekInterp* interp, int argc, char** argv, void*) {
                          code == DOVEK_OK
                              ? "assert: Failed to unset temporary var '%s' at level %i in %s\r\n"
                              : "assert: Failed to unset temporary variable '%s' at level %i in %s\r\n",
-                         varName.c_str(), level(interp), dovekProcName(interp));
+                         varName.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (code != DOVEK_OK) {
@@ -413,7 +411,7 @@ int dovekDumpVariable(dovekInterp* interp, const char* word0, const char* nameWo
     dovekVar* v = dovekGetVar(interp, name.c_str(), -1);
     if (!v) {
         dovekSetErrorMsg(interp, "%s: Variable '%-.60s' not found at level %i in %s\r\n", word0,
-                         name.c_str(), level(interp), dovekProcName(interp));
+                         name.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     dovekVar* owner = dovekVarOwner(v);
@@ -426,7 +424,7 @@ int dovekDumpVariable(dovekInterp* interp, const char* word0, const char* nameWo
         void* block = dovekMemBlockOf(owner, &size);
         if (!block || !dovekMemParseAddress(owner->val)) {
             dovekSetErrorMsg(interp, "%s: Struct '%-.60s' has NULL %saddress at level %i in %s\r\n",
-                             word0, name.c_str(), "block-", level(interp), dovekProcName(interp));
+                             word0, name.c_str(), "block-", dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         data = static_cast<const unsigned char*>(block);

@@ -19,8 +19,6 @@
 
 namespace {
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // Sets the quiet flag for the length of one evaluation and clears it on every way out.
 struct QuietScope {
     bool on;
@@ -94,7 +92,7 @@ int dovekCommandTry(dovekInterp* interp, int argc, char** argv, void*) {
     if (strcmp(argv[2], "catch") != 0) {
         dovekSetErrorMsg(interp,
                          "%s: Error: Syntax is: try {code} catch {code} at level %i in %s\r\n",
-                         argv[0], frameLevel(interp), dovekProcName(interp));
+                         argv[0], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     bool quiet = false;

@@ -12,8 +12,6 @@
 
 namespace {
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // Owns a malloc'd text.
 struct HeapText {
     char* p = nullptr;
@@ -58,12 +56,12 @@ int exprAsCalc(dovekInterp* interp, int argc, char** argv) {
     int16_t rc = dovekApplyPrecedence(&t.p);
     if (rc == 1) {
         dovekSetErrorMsg(interp, "%s: Improper combination of + or - at level %i in %s\r\n",
-                         argv[0], frameLevel(interp), dovekProcName(interp));
+                         argv[0], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (rc) {
         dovekSetErrorMsg(interp, "%s: Failed to decompose expression '%s' at level %i in %s\r\n",
-                         argv[0], text.c_str(), frameLevel(interp), dovekProcName(interp));
+                         argv[0], text.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     char* out = nullptr;
@@ -88,12 +86,12 @@ int dovekCommandExpr(dovekInterp* interp, int argc, char** argv, void*) {
     int16_t rc = dovekApplyPrecedence(&t.p);
     if (rc == 1) {
         dovekSetErrorMsg(interp, "%s: Improper combination of + or - in '%s' at level %i in %s\r\n",
-                         argv[0], joined.c_str(), frameLevel(interp), dovekProcName(interp));
+                         argv[0], joined.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (rc) {
         dovekSetErrorMsg(interp, "%s: Failed to decompose expression '%s' at level %i in %s\r\n",
-                         argv[0], joined.c_str(), frameLevel(interp), dovekProcName(interp));
+                         argv[0], joined.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (!*t.p) {
@@ -150,7 +148,7 @@ int dovekCommandFunct(dovekInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return dovekArgCountError(interp, argc, argv);
     if (dovekFunctArity(argv[1]) == -1) {
         dovekSetErrorMsg(interp, "%s: %s is not a funct at level %i in %s\r\n", argv[0], argv[1],
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string args = "(";

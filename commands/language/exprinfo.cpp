@@ -47,7 +47,7 @@ int dovekCommandExplain(dovekInterp* interp, int argc, char** argv, void*) {
         dovekSetErrorMsg(interp,
                          rc == 1 ? "%s: Improper combination of + or - in '%s' at level %i in %s\r\n"
                                  : "%s: Failed to decompose expression '%s' at level %i in %s\r\n",
-                         argv[0], joined.c_str(), dovekListLevel(interp), dovekProcName(interp));
+                         argv[0], joined.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         free(text);
         return DOVEK_ERROR;
     }

@@ -26,8 +26,6 @@
 
 namespace {
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // The option `expression` is stored inverted: 0 means conditions are expressions.
 bool conditionsAreExpressions() { return _option_flow_eval == 0; }
 
@@ -198,7 +196,7 @@ int dovekCommandFor(dovekInterp* interp, int argc, char** argv, void*) {
     if (argc != 5) return dovekArgCountError(interp, argc, argv);
     if (dovekEval(interp, argv[1]) != DOVEK_OK) {
         dovekSetErrorMsg(interp, "for: Failed to initialise for {%s} at level %i in %s\r\n",
-                         argv[1], frameLevel(interp), dovekProcName(interp));
+                         argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     const char* cond = *argv[2] ? argv[2] : "1";
@@ -208,7 +206,7 @@ int dovekCommandFor(dovekInterp* interp, int argc, char** argv, void*) {
         if (rc != DOVEK_OK && rc != DOVEK_CONTINUE) return rc;
         if (dovekEval(interp, argv[3]) != DOVEK_OK) {
             dovekSetErrorMsg(interp, "for: Error processing arg 3 (%s) at level %i in %s\r\n",
-                             argv[3], frameLevel(interp), dovekProcName(interp));
+                             argv[3], dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         bool holds;
@@ -305,14 +303,14 @@ int dovekCommandLoop(dovekInterp* interp, int argc, char** argv, void*) {
         step = crt_atoi64(argv[4]);
         if (step == 0) {
             dovekSetErrorMsg(interp, "%s: Invalid zero increment at level %i in %s\r\n", argv[0],
-                             frameLevel(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
     }
     if (endv < counter && step > 0) {
         if (argc == 6) {
             dovekSetErrorMsg(interp, "%s: Invalid decrement %" PRId64 " at level %i in %s\r\n",
-                             argv[0], step, frameLevel(interp), dovekProcName(interp));
+                             argv[0], step, dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         step = -1;
@@ -351,7 +349,7 @@ int dovekCommandFloop(dovekInterp* interp, int argc, char** argv, void*) {
     }
     if (step == 0.0) {
         dovekSetErrorMsg(interp, "%s: Invalid zero increment at level %i in %s\r\n", argv[0],
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     bool up = step > 0.0;
@@ -450,25 +448,25 @@ int dovekArrayForeach(dovekInterp* interp, int argc, char** argv, void*) {
     const char* body = argv[argc - 1];
     if (dovekGetVar(interp, valueVar, -1)) {
         dovekSetErrorMsg(interp, "%s: Value iterator '%s' already exists at level %i in %s\r\n",
-                         argv[0], valueVar, frameLevel(interp), dovekProcName(interp));
+                         argv[0], valueVar, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (subVar && dovekGetVar(interp, subVar, -1)) {
         dovekSetErrorMsg(interp,
                          "%s: Subscript iterator '%s' already exists at level %i in %s\r\n",
-                         argv[0], subVar, frameLevel(interp), dovekProcName(interp));
+                         argv[0], subVar, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     dovekVar* arr = dovekGetVar(interp, arrayName, -1);
     if (!arr || dovekVarOwner(arr)->type != VT_ARRAY) {
         dovekSetErrorMsg(interp, "%s: '%s' is not an array at level %i in %s\r\n", argv[0],
-                         arrayName, frameLevel(interp), dovekProcName(interp));
+                         arrayName, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     hash_table* table = dovekVarTable(arr);
     if (!table) {
         dovekSetErrorMsg(interp, "%s: Array '%s' does not exist at level %i in %s\r\n", argv[0],
-                         arrayName, frameLevel(interp), dovekProcName(interp));
+                         arrayName, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (!table->buckets()) return DOVEK_ERROR;
@@ -668,7 +666,7 @@ int dovekCommandSwitch(dovekInterp* interp, int argc, char** argv, void*) {
         if (plain.size() < 2) {
             dovekSetResult(interp, "");
             dovekSetErrorMsg(interp, "switch: Invalid argument count at level %i in %s\r\n",
-                             frameLevel(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         char** v = nullptr;
@@ -684,7 +682,7 @@ int dovekCommandSwitch(dovekInterp* interp, int argc, char** argv, void*) {
         dovekSetErrorMsg(interp,
                          "%s: Error: Odd number of switch argument pairs (%li) at level %i in "
                          "%s\r\n",
-                         argv[0], (long)pairs.size(), frameLevel(interp), dovekProcName(interp));
+                         argv[0], (long)pairs.size(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     const std::string value = plain[0];
@@ -698,7 +696,7 @@ int dovekCommandSwitch(dovekInterp* interp, int argc, char** argv, void*) {
                 dovekSetResult(interp, "");
                 dovekSetErrorMsg(interp,
                                  "switch: default statement must appear last at level %i in %s\n",
-                                 frameLevel(interp), dovekProcName(interp));
+                                 dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             if (body.empty() || body == "{}") {
@@ -748,7 +746,7 @@ int dovekCommandSwitch(dovekInterp* interp, int argc, char** argv, void*) {
     }
     dovekSetResult(interp, "");
     dovekSetErrorMsg(interp, "switch: No matching case for '%s' at level %i in %s\r\n",
-                     value.c_str(), frameLevel(interp), dovekProcName(interp));
+                     value.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -778,7 +776,7 @@ int dovekCommandOn(dovekInterp* interp, int argc, char** argv, void*) {
             dovekSetErrorMsg(interp,
                              "%s: Jump %s out of range (%i case) and no default case was found) "
                              "at level %i in %s\r\n",
-                             argv[0], argv[1], argc - 2, frameLevel(interp),
+                             argv[0], argv[1], argc - 2, dovekFrameLevel(interp),
                              dovekProcName(interp));
             return DOVEK_ERROR;
         }

@@ -20,8 +20,6 @@
 
 namespace {
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A run of decimal digits, saturating at INT32_MAX.
@@ -304,7 +302,7 @@ int scanWords(dovekInterp* interp, int argc, char** argv) {
     };
     auto fail = [&](const char* what, const std::string& spec) {
         dovekSetErrorMsg(interp, "%s: %s '%s' at level %i in %s\r\n", argv[0], what, spec.c_str(),
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     };
     skipBlanks();
@@ -322,7 +320,7 @@ int scanWords(dovekInterp* interp, int argc, char** argv) {
         if (conv == '%' || conv == 'q') continue;
         if (!strchr("cdfgiosxXnb", conv)) {
             dovekSetErrorMsg(interp, "scan: Unhandled specifier %%%c at level %i in %s\r\n", conv,
-                             frameLevel(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         if (conv == 'n') {

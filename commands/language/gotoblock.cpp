@@ -15,8 +15,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 struct Pair {
     std::string label;
     std::string script;
@@ -31,7 +29,7 @@ int findLabel(const std::vector<Pair>& pairs, const char* target) {
 
 int labelNotFound(dovekInterp* interp, const char* label) {
     dovekSetErrorMsg(interp, "goto: label '%s' not found at level %i in %s\r\n", label,
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -50,7 +48,7 @@ int dovekCommandGotoBlock(dovekInterp* interp, int argc, char** argv, void*) {
     if (n < 2 || n % 2 != 0) {
         freeargv(&words, n);
         dovekSetErrorMsg(interp, "%s: Invalid argument at level %i in %s\r\n", argv[0],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     // Labels are substituted once, now; one that cannot be keeps its text.

@@ -19,8 +19,6 @@ int dovekCommandUnset(dovekInterp*, int, char**, void*) __attribute__((weak));
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 bool isGlobalName(const std::string& s) { return s.compare(0, 2, "::") == 0; }
 
 // The frame of exactly this level on the chain from the current frame, or NULL.
@@ -61,13 +59,13 @@ int linkElement(dovekInterp* interp, char** argv, const std::string& other,
     size_t close = other.find(')', open + 1);
     if (open == 0 || close == std::string::npos || close == open + 1) {
         dovekSetErrorMsg(interp, "%s: Invalid array subscript '%s' at level %i in %s\r\n", argv[0],
-                         other.c_str(), level(interp), dovekProcName(interp));
+                         other.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     dovekCallFrame* frame = frameOfLevel(interp, target);
     if (!frame) {
         dovekSetErrorMsg(interp, "%s: Error processing %s at level %i in %s\r\n", argv[0],
-                         other.c_str(), level(interp), dovekProcName(interp));
+                         other.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string array = other.substr(0, open);
@@ -78,7 +76,7 @@ int linkElement(dovekInterp* interp, char** argv, const std::string& other,
     dovekCallFrame* current = interp->callframe;
     if (dovekFindVarInFrame(current, linkName.c_str())) {
         dovekSetErrorMsg(interp, "%s: '%s' already exists at level %i in %s\r\n", argv[0],
-                         linkName.c_str(), level(interp), dovekProcName(interp));
+                         linkName.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string value;
@@ -92,7 +90,7 @@ int linkElement(dovekInterp* interp, char** argv, const std::string& other,
             if (dovekSetEngine(interp, ref.c_str(), "", 0) != 0) {
                 interp->callframe = restore.saved;
                 dovekSetErrorMsg(interp, "%s: Can't create new parent var '%s' at level %i in %s\r\n",
-                                 argv[0], other.c_str(), level(interp), dovekProcName(interp));
+                                 argv[0], other.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             dovekGetArrayElement(interp, array.c_str(), key.c_str(), &found, 0);
@@ -102,7 +100,7 @@ int linkElement(dovekInterp* interp, char** argv, const std::string& other,
     }
     if (!arrayVar || !dovekVarTable(arrayVar)) {
         dovekSetErrorMsg(interp, "%s: Variable '%s' not found (can't be created) at level %i in %s\r\n",
-                         argv[0], array.c_str(), level(interp), dovekProcName(interp));
+                         argv[0], array.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     dovekVar* link = dovekNewVar(current, linkName.c_str(), value.c_str());
@@ -163,7 +161,7 @@ int dovekCommandUpvar(dovekInterp* interp, int argc, char** argv, void*) {
         counted++;
     }
     if (counted < 2) return dovekArgCountError(interp, argc, argv);
-    const int current = level(interp);
+    const int current = dovekFrameLevel(interp);
     const int positional = counted - 1;
     auto isLevelWord = [](const char* w) { return isdigit((unsigned char)w[0]) || w[0] == '@'; };
 
@@ -245,7 +243,7 @@ int dovekCommandUplevel(dovekInterp* interp, int argc, char** argv, void*) {
     int target = 0;
     if (argc == 3) {
         const char* w = argv[1];
-        target = w[0] == '@' ? atoi(w + 1) : level(interp) - atoi(w);
+        target = w[0] == '@' ? atoi(w + 1) : dovekFrameLevel(interp) - atoi(w);
     }
     if (target < 0) target = 0;
     dovekCallFrame* f = interp->callframe;
@@ -284,7 +282,7 @@ int dovekCommandGlobal(dovekInterp* interp, int argc, char** argv, void*) {
         return DOVEK_OK;
     }
     dovekSetErrorMsg(interp, "%s: %s setting variable '%s' at level %i in %s\r\n", argv[0], "Error",
-                     argv[1], level(interp), dovekProcName(interp));
+                     argv[1], dovekFrameLevel(interp), dovekProcName(interp));
     dovekSetResult(interp, "0");
     return code;
 }
@@ -309,20 +307,20 @@ int dovekCommandStatic(dovekInterp* interp, int argc, char** argv, void*) {
         if (!v) {
             if (nocomplain) return DOVEK_OK;
             dovekSetErrorMsg(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], name,
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         if (!v->is_protected) {
             if (nocomplain) return DOVEK_OK;
             dovekSetErrorMsg(interp, "%s: Can't unset non-static variable '%s' at level %i in %s\r\n",
-                             argv[0], name, level(interp), dovekProcName(interp));
+                             argv[0], name, dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         v->is_protected = 0;
         int rc = unsetQuietly(interp, name, v->type == VT_STACK);
         if (rc != DOVEK_OK && !nocomplain)
             dovekSetErrorMsg(interp, "%s: Failed to unset '%s' at level %i in %s\r\n", argv[0], name,
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
         return rc;
     }
 
@@ -351,7 +349,7 @@ int dovekCommandStatic(dovekInterp* interp, int argc, char** argv, void*) {
         if (g && g->type != VT_AUTO) {
             if (!nocomplain)
                 dovekSetErrorMsg(interp, "%s: Can't assign to variable %s of type %s at level %i in %s\r\n",
-                                 argv[0], name, dovekTypeName(g->type), level(interp),
+                                 argv[0], name, dovekTypeName(g->type), dovekFrameLevel(interp),
                                  dovekProcName(interp));
             code = DOVEK_ERROR;
         }

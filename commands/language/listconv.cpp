@@ -15,12 +15,6 @@
 
 long dovekLastLrandIndex = -1;
 
-namespace {
-
-int level(dovekInterp* interp) { return dovekListLevel(interp); }
-
-}  // namespace
-
 // ---- join ------------------------------------------------------------------------------
 
 int dovekCommandJoin(dovekInterp* interp, int argc, char** argv, void*) {
@@ -55,7 +49,7 @@ namespace {
 int arrayExists(dovekInterp* interp, const char* name) {
     if (!dovekGetVar(interp, name, -1)) return 0;
     dovekSetErrorMsg(interp, "%s: Array variable '%s' exists at level %i in %s\r\n", "split", name,
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
 }
 
@@ -63,7 +57,7 @@ int storeField(dovekInterp* interp, const char* array, long i, const char* value
     std::string sub = std::to_string(i);
     if (dovekSetArrayElement(interp, array, sub.c_str(), value) == 0) return 0;
     dovekSetErrorMsg(interp, "%s: Failed to set array %s(%s)=%s at level %i in %s\r\n", "split", array,
-                     sub.c_str(), value, level(interp), dovekProcName(interp));
+                     sub.c_str(), value, dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
 }
 
@@ -250,18 +244,18 @@ int dovekCommandArrayToList(dovekInterp* interp, int argc, char** argv, void*) {
     dovekVar* v = dovekGetVar(interp, argv[1], -1);
     if (!v) {
         dovekSetErrorMsg(interp, "%s: Array '%s' does not exist at level %i in %s\r\n", argv[0], argv[1],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (dovekVarOwner(v)->type != VT_ARRAY) {
         dovekSetErrorMsg(interp, "%s: %s is not an array at level %i in %s\r\n", argv[0], argv[1],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     hash_table* t = dovekVarTable(v);
     if (!t) {
         dovekSetErrorMsg(interp, "%s: Array '%s' is empty at level %i in %s\r\n", argv[0], argv[1],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     dovekWordVector keys, values;
@@ -280,7 +274,7 @@ int dovekCommandArrayToList(dovekInterp* interp, int argc, char** argv, void*) {
     if (s.empty()) s = "{}";
     if (target && dovekSetVar(interp, target, s.c_str())) {
         dovekSetErrorMsg(interp, "%s: Failed to set variable '%s' at level %i in %s\r\n", argv[0], target,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     dovekSetResult(interp, s.c_str());
@@ -297,7 +291,7 @@ int dovekCommandListToArray(dovekInterp* interp, int argc, char** argv, void*) {
         std::string sub = std::to_string(base + i);
         if (dovekSetArrayElement(interp, argv[2], sub.c_str(), w.v[i]) != 0) {
             dovekSetErrorMsg(interp, "%s: Failed to write %s(%li) at level %i in %s\r\n", argv[0], argv[2], i,
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             dovekSetResult(interp, "");
             return DOVEK_ERROR;
         }

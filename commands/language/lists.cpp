@@ -16,8 +16,6 @@
 
 dovekWordVector::~dovekWordVector() { freeargv(&v, n); }
 
-int dovekListLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 void dovekAppendBlankRule(std::string& out, const char* element) {
     if (strpbrk(element, " \t")) {
         out += '{';
@@ -57,8 +55,6 @@ char* dovekStripElementBraces(char* text) {
 }
 
 namespace {
-
-int level(dovekInterp* interp) { return dovekListLevel(interp); }
 
 // The list text of count items written by dovekMakeList ("" for none).
 std::string makeList(char* const* items, int count, int max = 0) {
@@ -127,7 +123,7 @@ long countWords(dovekInterp* interp, const char* cmd, char* text, bool useVar) {
     if (useVar) {
         v = dovekGetVar(interp, text, -1);
         if (!v) {
-            dovekSetErrorMsg(interp, "%s: Value not found at level %i in %s\r\n", cmd, level(interp),
+            dovekSetErrorMsg(interp, "%s: Value not found at level %i in %s\r\n", cmd, dovekFrameLevel(interp),
                              dovekProcName(interp));
             return -1;
         }
@@ -261,7 +257,7 @@ int dovekCommandLRange(dovekInterp* interp, int argc, char** argv, void*) {
     }
     if (first < 0 || last >= w.n) {
         dovekSetErrorMsg(interp, "%s: Invalid range value in %li %li at level %i in %s\r\n", argv[0],
-                         first, last, level(interp), dovekProcName(interp));
+                         first, last, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (first > last) return DOVEK_OK;
@@ -291,7 +287,7 @@ int dovekCommandLappend(dovekInterp* interp, int argc, char** argv, void*) {
     }
     if (v->type != VT_AUTO) {
         dovekSetErrorMsg(interp, "lappend: Can't lappend to existing var type in %s at level %i in %s\r\n",
-                         argv[1], level(interp), dovekProcName(interp));
+                         argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string s = v->val;
@@ -368,7 +364,7 @@ int dovekCommandLset(dovekInterp* interp, int argc, char** argv, void*) {
     }
     if (v->type != VT_AUTO) {
         dovekSetErrorMsg(interp, "%s: Variable '%s', object type %s not handled at level %i in %s\r\n",
-                         argv[0], argv[1], dovekTypeName(v->type), level(interp), dovekProcName(interp));
+                         argv[0], argv[1], dovekTypeName(v->type), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string next;
@@ -393,12 +389,12 @@ int dovekCommandLset(dovekInterp* interp, int argc, char** argv, void*) {
             }
             if (n == 0) {
                 dovekSetErrorMsg(interp, "%s: Invalid index value %li at level %i in %s\r\n", argv[0],
-                                 i + 1, level(interp), dovekProcName(interp));
+                                 i + 1, dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             if (!ok || i < 0) {
                 dovekSetErrorMsg(interp, "%s: Invalid end argument at level %i in %s\r\n", argv[0],
-                                 level(interp), dovekProcName(interp));
+                                 dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             indices.push_back(i);
@@ -414,7 +410,7 @@ int dovekCommandLset(dovekInterp* interp, int argc, char** argv, void*) {
                                : status == 2 ? "Invalid index into element list"
                                : status == 3 ? "Element index value >= list element count"
                                              : "Invalid argument";
-            dovekSetErrorMsg(interp, "%s: %s at level %i in %s\r\n", argv[0], what, level(interp),
+            dovekSetErrorMsg(interp, "%s: %s at level %i in %s\r\n", argv[0], what, dovekFrameLevel(interp),
                              dovekProcName(interp));
             return DOVEK_ERROR;
         }
@@ -442,17 +438,17 @@ int dovekCommandLReplace(dovekInterp* interp, int argc, char** argv, void*) {
             return DOVEK_OK;
         }
         dovekSetErrorMsg(interp, "%s: List doesn't contain element %li at level %i in %s\r\n", argv[0],
-                         first, level(interp), dovekProcName(interp));
+                         first, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (!insert && last < first) {
         dovekSetErrorMsg(interp, "%s: Error, start index (%li) > end index (%li) at level %i in %s\r\n",
-                         argv[0], first, last, level(interp), dovekProcName(interp));
+                         argv[0], first, last, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (w.n == 0) {
         dovekSetErrorMsg(interp, "%s: Failed to process arguments at level %i in %s\r\n", argv[0],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     bool hasNew = argc > 4;
@@ -491,7 +487,7 @@ int dovekCommandLRemove(dovekInterp* interp, int argc, char** argv, void*) {
         v = dovekGetVar(interp, argv[1], -1);
         if (v && v->type != VT_AUTO) {
             dovekSetErrorMsg(interp, "%s: Variable '%s', object type %s not handled at level %i in %s\r\n",
-                             argv[0], argv[1], dovekTypeName(v->type), level(interp),
+                             argv[0], argv[1], dovekTypeName(v->type), dovekFrameLevel(interp),
                              dovekProcName(interp));
             return DOVEK_ERROR;
         }
@@ -549,12 +545,12 @@ int dovekCommandLPushPop(dovekInterp* interp, int argc, char** argv, void*) {
         v = dovekGetVar(interp, argv[1], -1);
         if (!v) {
             dovekSetErrorMsg(interp, "%s: Variable '%s' not found at level %i in %s\r\n", cmd, argv[1],
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         if ((push || pop) && (v->is_constant || v->type == VT_CONST)) {
             dovekSetErrorMsg(interp, "%s: Can't assign to const '%s' at level %i in %s\r\n", cmd, argv[1],
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         list = v->val;

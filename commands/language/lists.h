@@ -74,8 +74,6 @@ void dovekAppendBlankRule(std::string& out, const char* element);
 // Replaces a variable record's value with text and carries it along its links, so that a
 // variable reached through upvar or global changes where it lives. 0 done, 1 no memory.
 int dovekAssignInPlace(dovekVar* var, const std::string& text);
-// The current frame's level, for the "at level %i in %s" texts.
-int dovekListLevel(dovekInterp* interp);
 
 // A string vector filled by a list reader, freed when it goes.
 struct dovekWordVector {

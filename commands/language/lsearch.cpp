@@ -15,8 +15,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return dovekListLevel(interp); }
-
 struct SearchOptions {
     bool exact = false, sort = false, decreasing = false, invert = false, nocase = false;
     bool inlineElements = false, all = false;
@@ -49,7 +47,7 @@ int search(dovekInterp* interp, int argc, char** argv) {
             const char* n = k + 1 < argc ? argv[k + 1] : "";
             if (n[0] == '-') {
                 dovekSetErrorMsg(interp, "%s: %s argument -start '%s' at level %i in %s\r\n", argv[0],
-                                 "Invalid", n, level(interp), dovekProcName(interp));
+                                 "Invalid", n, dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             o.start = atol(n);
@@ -65,7 +63,7 @@ int search(dovekInterp* interp, int argc, char** argv) {
     int listAt = 1 + recognised;
     if (argc - listAt != 2) {
         dovekSetErrorMsg(interp, "%s: Missing or malformed argument at level %i in %s\r\n", argv[0],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     const char* list = argv[listAt];
@@ -128,7 +126,7 @@ int dovekCommandInNi(dovekInterp* interp, int argc, char** argv, void* pd) {
     int code = dovekCommandLSearch(interp, n, words, pd);
     if (code != DOVEK_OK) {
         dovekSetErrorMsg(interp, "%s: '%-.30s'... '%s' at level %i in %s\r\n", argv[0], argv[1], argv[2],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return code;
     }
     bool found = strcmp(dovekResultText(interp), "-1") != 0;

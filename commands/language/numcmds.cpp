@@ -22,8 +22,6 @@
 
 namespace {
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 int setText(dovekInterp* interp, const std::string& s) {
     dovekSetResult(interp, s.c_str());
     return DOVEK_OK;
@@ -35,7 +33,7 @@ int fib(dovekInterp* interp, int argc, char** argv) {
     if (n < 0) n = 0;
     if (n > 93) {
         dovekSetErrorMsg(interp, "%s: %li Overflow at level %i in %s\r\n", argv[0], n,
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     return setText(interp, crt_strprintf("%" PRIu64, fib64((int)n)));
@@ -160,7 +158,7 @@ int dovekCommandFmod(dovekInterp* interp, int argc, char** argv, void*) {
     if (y < 0) y = 0;
     if (y == 0) {
         dovekSetErrorMsg(interp, "%s: Division by zero at level %i in %s\r\n", argv[0],
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     return setText(interp, crt_strprintf("%f", std::fmod(x, y)));
@@ -180,7 +178,7 @@ int dovekCommandMode(dovekInterp* interp, int argc, char** argv, void*) {
     }
     if (best < 0) {
         dovekSetErrorMsg(interp, "%s: Series has no mode at level %i in %s\r\n", argv[0],
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     return setText(interp, argv[best]);

@@ -22,8 +22,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 bool isContainer(const dovekVar* v) {
     return v->type == VT_STRUCT || v->type == VT_ARRAY || v->type == VT_VARIANT;
 }
@@ -52,7 +50,7 @@ long widthWord(int argc, char** argv, int at) {
 
 int invalidAddress(dovekInterp* interp, char** argv, int64_t address) {
     dovekSetErrorMsg(interp, "%s: %s address '%li' at level %i in %s\r\n", argv[0], "Invalid",
-                     (long)address, level(interp), dovekProcName(interp));
+                     (long)address, dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -105,13 +103,13 @@ int dovekCommandAddressOf(dovekInterp* interp, int argc, char** argv, void*) {
     dovekVar* v = dovekGetVar(interp, argv[1], -1);
     if (!v) {
         dovekSetErrorMsg(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     dovekVar* owner = dovekVarOwner(v);
     if (v->is_constant || owner->is_constant) {
         dovekSetErrorMsg(interp, "%s: Can't return the address of const '%s' at level %i in %s\r\n",
-                         argv[0], argv[1], level(interp), dovekProcName(interp));
+                         argv[0], argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     // A link's own record is only a copy: the address names the variable it shows.
@@ -124,13 +122,13 @@ int dovekCommandAddressOfb(dovekInterp* interp, int argc, char** argv, void*) {
     dovekVar* v = dovekGetVar(interp, argv[1], -1);
     if (!v) {
         dovekSetErrorMsg(interp, "%s: '%s' not found or not handled at level %i in %s\r\n",
-                         argv[0], argv[1], level(interp), dovekProcName(interp));
+                         argv[0], argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     dovekVar* owner = dovekVarOwner(v);
     if (v->is_constant || owner->is_constant) {
         dovekSetErrorMsg(interp, "%s: Can't return the address of const '%s' at level %i in %s\r\n",
-                         argv[0], argv[1], level(interp), dovekProcName(interp));
+                         argv[0], argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (owner->type == VT_STRUCT || owner->type == VT_FIELD) {
@@ -159,7 +157,7 @@ int dovekCommandOfAddress(dovekInterp* interp, int argc, char** argv, void*) {
         if (isContainer(dovekVarOwner(v))) {
             dovekSetErrorMsg(interp,
                              "%s: Can't dereference struct or array '%s' at level %i in %s\r\n",
-                             argv[0], argv[1], level(interp), dovekProcName(interp));
+                             argv[0], argv[1], dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         address = crt_atoi64(v->val);
@@ -200,14 +198,14 @@ int dovekCommandOfAddressb(dovekInterp* interp, int argc, char** argv, void*) {
         if (dovekVar* v = dovekGetVar(interp, argv[1], -1)) {
             if (v->is_constant) {
                 dovekSetErrorMsg(interp, "%s: Can't dereference const '%s' at level %i in %s\r\n",
-                                 argv[0], argv[1], level(interp), dovekProcName(interp));
+                                 argv[0], argv[1], dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             if (isContainer(dovekVarOwner(v))) {
                 dovekSetErrorMsg(interp,
                                  "%s: Can't dereference '%s' as struct member, variant or array "
                                  "element at level %i in %s\r\n",
-                                 argv[0], argv[1], level(interp), dovekProcName(interp));
+                                 argv[0], argv[1], dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             int64_t address = crt_atoi64(v->val);
@@ -231,7 +229,7 @@ int dovekCommandOfAddressb(dovekInterp* interp, int argc, char** argv, void*) {
         int64_t address = crt_atoi64(argv[1]);
         if (address <= 0) {
             dovekSetErrorMsg(interp, "%s: '%s' resolves to NULL address at level %i in %s\r\n",
-                             argv[0], argv[1], level(interp), dovekProcName(interp));
+                             argv[0], argv[1], dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         size_t have = dovekMemReadableAt((uintptr_t)address);
@@ -257,20 +255,20 @@ int dovekCommandSetb(dovekInterp* interp, int argc, char** argv, void*) {
         if (!p) {
             dovekSetErrorMsg(interp,
                              "%s: Can't create new pointer variable '%s' at level %i in %s\r\n",
-                             argv[0], name, level(interp), dovekProcName(interp));
+                             argv[0], name, dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         p->is_pointer = 1;
     }
     if (p->is_constant) {
         dovekSetErrorMsg(interp, "%s: Can't set value to const '%s' at level %i in %s\r\n",
-                         argv[0], name, level(interp), dovekProcName(interp));
+                         argv[0], name, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (!p->is_pointer) {
         dovekSetErrorMsg(interp,
                          "%s: Lvalue argument '%s' is not a pointer or member at level %i in %s\r\n",
-                         argv[0], name, level(interp), dovekProcName(interp));
+                         argv[0], name, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     bool valueMode = false;
@@ -294,7 +292,7 @@ int dovekCommandSetb(dovekInterp* interp, int argc, char** argv, void*) {
         dovekSetErrorMsg(interp,
                          "%s: Failed to dereference address '%s' (%s) for var '%s' at level %i "
                          "in %s\r\n",
-                         argv[0], argv[2], text.c_str(), name, level(interp),
+                         argv[0], argv[2], text.c_str(), name, dovekFrameLevel(interp),
                          dovekProcName(interp));
         dovekSetResult(interp, "0");
         return DOVEK_ERROR;

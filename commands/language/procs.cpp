@@ -27,8 +27,6 @@ namespace {
 const char* const kCodeNames[9] = {"ok",   "error", "return", "break",  "continue",
                                    "exit", "stop",  "goto",   "defined"};
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 const char* withoutGlobalPrefix(const char* name) {
     if (name && name[0] == ':' && name[1] == ':') return name + 2;
     return name;
@@ -145,7 +143,7 @@ int dovekCommandProc(dovekInterp* interp, int argc, char** argv, void*) {
         int n = entry && *entry ? TclTokenised3(entry, &words, 0) : 0;
         if (n > 2) {
             dovekSetErrorMsg(interp, "%s: Invalid argument '%s' at level %i in %s\r\n", cmd, entry,
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             freeargv(&words, n);
             freeargv(&entries, count);
             freeParams(params, count);
@@ -171,7 +169,7 @@ int dovekCommandProc(dovekInterp* interp, int argc, char** argv, void*) {
     int rc = dovekRegisterCommand(interp, name, dovekCommandCallProc, pd, DOVEK_CMD_PROC);
     if (rc == DOVEK_DEFINED) {
         dovekSetErrorMsg(interp, "%s: '%s' is already defined at level %i in %s\r\n", cmd, name,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         dovekFreeProcData(pd);
         return DOVEK_ERROR;
     }
@@ -187,7 +185,7 @@ int dovekCommandSub(dovekInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return dovekArgCountError(interp, argc, argv);
     if (!argv[1] || !*argv[1]) {
         dovekSetErrorMsg(interp, "%s: Name may not be empty at level %i in %s\r\n", argv[0],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     char w0[] = "sub";
@@ -211,7 +209,7 @@ int dovekCommandGosub(dovekInterp* interp, int argc, char** argv, void*) {
         return rc == DOVEK_RETURN ? DOVEK_OK : rc;
     }
     dovekSetErrorMsg(interp, "%s: '%s' is not a valid proc or sub at level %i in %s\r\n", argv[0],
-                     argv[1], level(interp), dovekProcName(interp));
+                     argv[1], dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -232,7 +230,7 @@ int dovekCommandCall(dovekInterp* interp, int argc, char** argv, void*) {
         }
     } catch (const std::bad_alloc&) {
         dovekSetErrorMsg(interp, "call: Error calling command at level %i in %s\r\n",
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     return dovekEval(interp, script.c_str(), 0, 0);
@@ -275,7 +273,7 @@ int dovekCommandResult(dovekInterp* interp, int argc, char** argv, void*) {
         }
         dovekSetResult(interp, "");
         dovekSetErrorMsg(interp, "%s: Unknown error code %li at level %i in %s\r\n", argv[0], code,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (strcmp(argv[1], "-code") == 0) {
@@ -285,13 +283,13 @@ int dovekCommandResult(dovekInterp* interp, int argc, char** argv, void*) {
         return DOVEK_OK;
     }
     dovekSetErrorMsg(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], argv[1],
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
 int dovekCommandLevel(dovekInterp* interp, int, char**, void*) {
     char buf[24];
-    snprintf(buf, sizeof buf, "%li", (long)level(interp));
+    snprintf(buf, sizeof buf, "%li", (long)dovekFrameLevel(interp));
     dovekSetResult(interp, buf);
     return DOVEK_OK;
 }
@@ -312,7 +310,7 @@ int dovekCommandApply(dovekInterp* interp, int argc, char** argv, void*) {
     if (n < 2 || n > 3) {
         freeargv(&items, n);
         dovekSetErrorMsg(interp, "apply: 1st argument must be a list pair ?namespace? at level %i in %s\r\n",
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string name = newGuid();
@@ -343,7 +341,7 @@ int dovekCommandApply(dovekInterp* interp, int argc, char** argv, void*) {
     int rc = dovekCommandUndef(interp, un.argc(), un.argv(), nullptr);
     if (rc != DOVEK_OK) {
         dovekSetErrorMsg(interp, "apply: Failed to undefine temporary proc %s at level %i in %s\r\n",
-                         name.c_str(), level(interp), dovekProcName(interp));
+                         name.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return rc;
     }
     return code;
@@ -362,18 +360,18 @@ int dovekCommandAlias(dovekInterp* interp, int argc, char** argv, void*) {
     if (!c) {
         if (nocomplain) return DOVEK_OK;
         dovekSetErrorMsg(interp, "%s: Command '%s' not found at level %i in %s\r\n", "alias",
-                         existing, level(interp), dovekProcName(interp));
+                         existing, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (dovekGetCommand(interp, alias)) {
         if (nocomplain) return DOVEK_OK;
         dovekSetErrorMsg(interp, "alias: Alias '%s' already exists at level %i in %s\r\n", alias,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (!c->func) {
         dovekSetErrorMsg(interp, "%s: Error retrieving '%s' at level %i in %s\r\n", "alias",
-                         existing, level(interp), dovekProcName(interp));
+                         existing, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     // The entry moves when the table grows: take its fields before registering.
@@ -382,7 +380,7 @@ int dovekCommandAlias(dovekInterp* interp, int argc, char** argv, void*) {
     int kind = c->kind;
     if (dovekRegisterCommand(interp, alias, f, pd, kind) != 0) {
         dovekSetErrorMsg(interp, "alias: Failed to register '%s' as alias for '%s' at level %i in %s\r\n",
-                         alias, existing, level(interp), dovekProcName(interp));
+                         alias, existing, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     dovekSetResult(interp, "1");
@@ -396,12 +394,12 @@ int dovekCommandRename(dovekInterp* interp, int argc, char** argv, void*) {
     int active = dovekIsProcActive(interp, oldName);
     if (active == 1) {
         dovekSetErrorMsg(interp, "%s: Can't rename the active proc '%s' at level %i in %s\r\n",
-                         argv[0], oldName, level(interp), dovekProcName(interp));
+                         argv[0], oldName, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (active == 2) {
         dovekSetErrorMsg(interp, "%s: Can't rename active proc's parent: '%s' at level %i in %s\r\n",
-                         argv[0], oldName, level(interp), dovekProcName(interp));
+                         argv[0], oldName, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     bool nocomplain = hasWordFrom(argc, argv, 3, "-nocomplain");
@@ -434,7 +432,7 @@ int dovekCommandRename(dovekInterp* interp, int argc, char** argv, void*) {
     }
     if (!nocomplain && (_global_debug || _option_verbose))
         dovekSetErrorMsg(interp, "%s: Command '%s' not found at level %i in %s\r\n", argv[0],
-                         oldName, level(interp), dovekProcName(interp));
+                         oldName, dovekFrameLevel(interp), dovekProcName(interp));
     dovekSetResult(interp, "0");
     return DOVEK_ERROR;
 }
@@ -451,22 +449,22 @@ int undefOne(dovekInterp* interp, const char* cmd, const char* name, bool nocomp
         if (nocomplain) return 1;
         if (active == 1)
             dovekSetErrorMsg(interp, "%s: Can't undef the active proc '%s' at level %i in %s\r\n",
-                             cmd, name, level(interp), dovekProcName(interp));
+                             cmd, name, dovekFrameLevel(interp), dovekProcName(interp));
         else if (globForm)
             dovekSetErrorMsg(interp,
                              "%s: Can't undef active proc's parent: '%s' at level %i in %s\r\n",
-                             cmd, name, level(interp), dovekProcName(interp));
+                             cmd, name, dovekFrameLevel(interp), dovekProcName(interp));
         else
             dovekSetErrorMsg(interp,
                              "%s: Can't undef active proc's parent:'%s' at level %i in %s\r\n",
-                             cmd, name, level(interp), dovekProcName(interp));
+                             cmd, name, dovekFrameLevel(interp), dovekProcName(interp));
         return -1;
     }
     if (dovekUnregisterCommand(interp, name) == 1) return 0;
     if (nocomplain) return 1;
     std::string msg = std::string("undef: Error unregistering proc '") + name + "'";
     dovekSetResult(interp, msg.c_str());
-    dovekSetErrorMsg(interp, "%s at level %i in %s\r\n", msg.c_str(), level(interp),
+    dovekSetErrorMsg(interp, "%s at level %i in %s\r\n", msg.c_str(), dovekFrameLevel(interp),
                      dovekProcName(interp));
     return -1;
 }
@@ -496,7 +494,7 @@ int dovekCommandUndef(dovekInterp* interp, int argc, char** argv, void*) {
 
     if (!*pattern) {
         dovekSetErrorMsg(interp, "%s: -glob requires a filter argument at level %i in %s\r\n", cmd,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::vector<std::string> names;

@@ -16,8 +16,6 @@ long long dovekLastRndseq = 0;
 
 namespace {
 
-int level(dovekInterp* interp) { return dovekListLevel(interp); }
-
 // A bound must look like a number: the radix-aware reader takes any text, reading "abc" as 0.
 bool readBound(dovekInterp* interp, const char* cmd, const char* text, int64_t* out) {
     const char* p = text;
@@ -26,7 +24,7 @@ bool readBound(dovekInterp* interp, const char* cmd, const char* text, int64_t* 
                     strncasecmp(p, "0o", 2) == 0;
     if (!prefixed && (*p == '-' || *p == '+')) p++;
     if ((!prefixed && !isdigit((unsigned char)*p)) || ParseInteger(interp, text, out) != 0) {
-        dovekSetErrorMsg(interp, "%s: Unknown type %s at level %i in %s\r\n", cmd, text, level(interp),
+        dovekSetErrorMsg(interp, "%s: Unknown type %s at level %i in %s\r\n", cmd, text, dovekFrameLevel(interp),
                          dovekProcName(interp));
         return false;
     }
@@ -125,14 +123,14 @@ int dovekCommandRandomstr(dovekInterp* interp, int argc, char** argv, void*) {
     if (dovekGetVar(interp, name, -1) && !nocomplain) {
         free(s);
         dovekSetErrorMsg(interp, "%s: Variable '%s' exists at level %i in %s\r\n", argv[0], name,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     dovekVar* v = dovekSetVar(interp, name, "") == 0 ? dovekGetVar(interp, name, -1) : nullptr;
     if (!v) {
         free(s);
         dovekSetErrorMsg(interp, "%s: Failed to set '%s' at level %i in %s\r\n", argv[0], name,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         dovekSetResult(interp, "0");
         return DOVEK_ERROR;
     }

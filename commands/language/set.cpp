@@ -19,8 +19,6 @@ char* dovekDictToString(dovekInterp*, dovekVar*) __attribute__((weak));
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // The text stored in a struct field: at most width bytes, up to the first NUL (a full
 // field has no terminator). "" for address 0, a width below 1, or an address that names
 // no live block (the checked read touches nothing then).
@@ -68,14 +66,14 @@ int readElement(dovekInterp* interp, const std::string& array, const std::string
     if (!dovekGetArrayElement(interp, array.c_str(), sub.c_str(), &value, 0)) {
         if (verbose)
             dovekSetErrorMsg(interp, "%s: No such array element %s(%s) at level %i in %s\r\n",
-                             "set", array.c_str(), sub.c_str(), level(interp),
+                             "set", array.c_str(), sub.c_str(), dovekFrameLevel(interp),
                              dovekProcName(interp));
         return 1;
     }
     if (!value) {
         if (verbose)
             dovekSetErrorMsg(interp, "set: Error in set '%s' at level %i in %s\r\n",
-                             array.c_str(), level(interp), dovekProcName(interp));
+                             array.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     dovekSetResult(interp, value);
@@ -88,7 +86,7 @@ int elementEngine(dovekInterp* interp, const char* name, const char* value, int 
     if (!close || close == open + 1) {
         if (verbose)
             dovekSetErrorMsg(interp, "%s: Syntax error '%s' at level %i in %s\r\n", "set", name,
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     std::string array(name, (size_t)(open - name));
@@ -99,7 +97,7 @@ int elementEngine(dovekInterp* interp, const char* name, const char* value, int 
                      (constantPlain && value))) {
         if (verbose)
             dovekSetErrorMsg(interp, "%s: Variable '%s' can't store an array at level %i in %s\r\n",
-                             "set", array.c_str(), level(interp), dovekProcName(interp));
+                             "set", array.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     // The subscript loses all its surrounding double quotes; "\ " stands for a blank.
@@ -144,7 +142,7 @@ int readPlain(dovekInterp* interp, const char* name, int verbose) {
     }
     if (verbose)
         dovekSetErrorMsg(interp, "%s: Variable '%s' not found at level %i in %s\r\n", "set", name,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
     dovekSetResult(interp, "");
     return 1;
 }
@@ -171,7 +169,7 @@ int assignPlain(dovekInterp* interp, const char* name, const char* value, int ve
         if (dovekSetVar(interp, name, value) != 0) {
             if (verbose)
                 dovekSetErrorMsg(interp, "%s: Unexpected error at level %i in %s\r\n", "set",
-                                 level(interp), dovekProcName(interp));
+                                 dovekFrameLevel(interp), dovekProcName(interp));
             return 1;
         }
         dovekSetResult(interp, value);
@@ -202,7 +200,7 @@ int assignPlain(dovekInterp* interp, const char* name, const char* value, int ve
     if (verbose)
         dovekSetErrorMsg(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n",
                          "set", name, v->is_constant ? "const" : dovekTypeName(v->type),
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
     dovekSetResult(interp, "");
     return 1;
 }
@@ -217,20 +215,20 @@ int makeEmptyDict(dovekInterp* interp, const char* cmd, const char* name, int bu
         hash_table* t = dovekVarTable(v);
         if (t && !t->clear()) {
             dovekSetErrorMsg(interp, "%s: Failed to clear dictionary '%s' at level %i in %s\r\n",
-                             cmd, name, level(interp), dovekProcName(interp));
+                             cmd, name, dovekFrameLevel(interp), dovekProcName(interp));
             return 1;
         }
     } else if (v && (v->type != VT_AUTO || v->is_constant || v->is_pointer)) {
         dovekSetErrorMsg(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n",
                          cmd, name, v->is_constant ? "const" : dovekTypeName(v->type),
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     } else if (!v) {
         dovekSetVar(interp, name, "<dict>");
         v = dovekGetVar(interp, name, -1);
         if (!v) {
             dovekSetErrorMsg(interp, "%s: Failed to create dictionary '%s' at level %i in %s\r\n",
-                             cmd, name, level(interp), dovekProcName(interp));
+                             cmd, name, dovekFrameLevel(interp), dovekProcName(interp));
             return 1;
         }
     }
@@ -255,11 +253,11 @@ int assignDict(dovekInterp* interp, const char* cmd, const char* name, const cha
         if (dovekGetVar(interp, value, -1))
             dovekSetErrorMsg(interp,
                              "%s: Received varname '%s', expected dict list rvalue at level %i in %s\r\n",
-                             cmd, value, level(interp), dovekProcName(interp));
+                             cmd, value, dovekFrameLevel(interp), dovekProcName(interp));
         else
             dovekSetErrorMsg(interp,
                              "%s: Mismatched dictionary pairs in '%s' (%li found, expected 2) at level %i in %s\r\n",
-                             cmd, name, (long)n, level(interp), dovekProcName(interp));
+                             cmd, name, (long)n, dovekFrameLevel(interp), dovekProcName(interp));
         freeargv(&items, n);
         return 1;
     }
@@ -282,7 +280,7 @@ int dovekSetEngine(dovekInterp* interp, const char* name, const char* value, int
     if (!name) {
         if (verbose)
             dovekSetErrorMsg(interp, "%s: Unexpected error at level %i in %s\r\n", "set",
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     if (strchr(name, '(')) return elementEngine(interp, name, value, verbose);
@@ -296,7 +294,7 @@ int dovekCommandSet(dovekInterp* interp, int argc, char** argv, void*) {
     if (strcmp(name, "-") == 0) return 0;
     if (!*name) {
         dovekSetErrorMsg(interp, "%s: Variable name is empty at level %i in %s\r\n", argv[0],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     std::string unescaped;

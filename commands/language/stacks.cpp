@@ -18,7 +18,7 @@
 
 using namespace dovekcontainers;
 
-#define AT level(interp), dovekProcName(interp)
+#define AT dovekFrameLevel(interp), dovekProcName(interp)
 
 namespace {
 

@@ -23,8 +23,6 @@
 
 namespace {
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 void setNumber(dovekInterp* interp, long n) {
     char buf[32];
     snprintf(buf, sizeof buf, "%li", n);
@@ -138,7 +136,7 @@ size_t wideUnits(const dovekVar* v) {
 
 int unhandled(dovekInterp* interp, char** argv) {
     dovekSetErrorMsg(interp, "%s %s: Unhandled command at level %i in %s\r\n", argv[0], argv[1],
-                     frameLevel(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -150,7 +148,7 @@ int stringRange(dovekInterp* interp, char** argv) {
     long first = crt_atol(argv[3]);
     auto invalid = [&](const char* word) {
         dovekSetErrorMsg(interp, "%s: Invalid argument '%s' at level %i in %s\r\n", argv[0], word,
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     };
     if (first < 0) return invalid(argv[3]);
@@ -208,7 +206,7 @@ int stringToArray(dovekInterp* interp, char** argv) {
     const char* name = argv[3];
     if (dovekGetVar(interp, name, -1)) {
         dovekSetErrorMsg(interp, "%s %s: Array '%s' exists at level %i in %s\r\n", argv[0], argv[1],
-                         name, frameLevel(interp), dovekProcName(interp));
+                         name, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string text = argv[2];
@@ -336,7 +334,7 @@ int dovekCommandString(dovekInterp* interp, int argc, char** argv, void*) {
         long pos = crt_atol(argv[3]);
         if (pos < 0 || pos >= (long)t.size()) {
             dovekSetErrorMsg(interp, "%s %s: Invalid argument at level %i in %s\r\n", argv[0],
-                             argv[1], frameLevel(interp), dovekProcName(interp));
+                             argv[1], dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         setText(interp, t.substr(pos, 1));
@@ -355,7 +353,7 @@ int dovekCommandSlice(dovekInterp* interp, int argc, char** argv, void*) {
         long s = crt_atol(argv[i]);
         if (!stops.empty() && s < stops.back()) {
             dovekSetErrorMsg(interp, "%s: stop value %li out of sequence at level %i in %s\r\n",
-                             argv[0], s, frameLevel(interp), dovekProcName(interp));
+                             argv[0], s, dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         stops.push_back(s);
@@ -427,12 +425,12 @@ int dovekCommandReplacechar(dovekInterp* interp, int argc, char** argv, void*) {
         dovekVar* arr = dovekGetArrayVarByRef(interp, name);
         if (!arr) {
             dovekSetErrorMsg(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], name,
-                             frameLevel(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         if (dovekVarOwner(arr)->type != VT_ARRAY) {
             dovekSetErrorMsg(interp, "%s: Variable '%s' is not a string at level %i in %s\r\n",
-                             argv[0], name, frameLevel(interp), dovekProcName(interp));
+                             argv[0], name, dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         const char* open = strchr(name, '(');
@@ -442,7 +440,7 @@ int dovekCommandReplacechar(dovekInterp* interp, int argc, char** argv, void*) {
         char* value = nullptr;
         if (!t || !t->get(key.c_str(), &value) || !value) {
             dovekSetErrorMsg(interp, "%s: Error processing array element '%s' at level %i in %s\r\n",
-                             argv[0], name, frameLevel(interp), dovekProcName(interp));
+                             argv[0], name, dovekFrameLevel(interp), dovekProcName(interp));
             setNumber(interp, 0);
             return DOVEK_ERROR;
         }
@@ -454,12 +452,12 @@ int dovekCommandReplacechar(dovekInterp* interp, int argc, char** argv, void*) {
     dovekVar* v = dovekGetVar(interp, name, -1);
     if (!v) {
         dovekSetErrorMsg(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], name,
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (!dovekIsPlainRecord(v)) {
         dovekSetErrorMsg(interp, "%s: Variable '%s' is not a string at level %i in %s\r\n", argv[0],
-                         name, frameLevel(interp), dovekProcName(interp));
+                         name, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string edited = edit(v->val, count);
@@ -488,7 +486,7 @@ dovekVar* affixTarget(dovekInterp* interp, char** argv) {
     dovekVar* v = plainVar(interp, argv[1]);
     if (!v)
         dovekSetErrorMsg(interp, "%s: %s not found at level %i in %s\r\n", argv[0], argv[1],
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
     return v;
 }
 
@@ -556,7 +554,7 @@ int dovekCommandTrim(dovekInterp* interp, int argc, char** argv, void*) {
     dovekVar* v = plainVar(interp, argv[1]);
     if (!v) {
         dovekSetErrorMsg(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string value = trimmedBy(v->val, set, true, true);
@@ -570,7 +568,7 @@ int dovekCommandTrunc(dovekInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return dovekArgCountError(interp, argc, argv);
     if (!isnumber(argv[1])) {
         dovekSetErrorMsg(interp, "%s: Expected real number. Got %s at level %i in %s\r\n", argv[0],
-                         argv[1], frameLevel(interp), dovekProcName(interp));
+                         argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     long places = crt_atol(argv[2]);
@@ -637,7 +635,7 @@ int dovekCommandMids(dovekInterp* interp, int argc, char** argv, void*) {
     }
     if (!text || !*text) {
         dovekSetErrorMsg(interp, "%s %s: Improper argument at level %i in %s\r\n", argv[0], argv[1],
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string s = text;
@@ -662,13 +660,13 @@ int dovekCommandMap(dovekInterp* interp, int argc, char** argv, void*) {
     int rc = DOVEK_OK;
     if (count == 0 || count % 2) {
         dovekSetErrorMsg(interp, "%s: %s unpaired arglist:'%.25s...' argcount:%i at level %i in %s\r\n",
-                         argv[0], "Error", argv[pi], count, frameLevel(interp), dovekProcName(interp));
+                         argv[0], "Error", argv[pi], count, dovekFrameLevel(interp), dovekProcName(interp));
         rc = DOVEK_ERROR;
     }
     for (int k = 0; rc == DOVEK_OK && k < count; k += 2)
         if (!items[k] || !*items[k]) {
             dovekSetErrorMsg(interp, "%s: %s list lvalue %i is empty: {} at level %i in %s\r\n",
-                             argv[0], "Error", k, frameLevel(interp), dovekProcName(interp));
+                             argv[0], "Error", k, dovekFrameLevel(interp), dovekProcName(interp));
             rc = DOVEK_ERROR;
         }
     if (rc == DOVEK_OK) {
@@ -702,14 +700,14 @@ int dovekCommandStringToWchar(dovekInterp* interp, int argc, char** argv, void*)
     std::string text = src && src->val ? src->val : argv[1];
     if (text.empty()) {
         dovekSetErrorMsg(interp, "%s: %s getting string length at level %i in %s\r\n", "to_wchar",
-                         "Error", frameLevel(interp), dovekProcName(interp));
+                         "Error", dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     const char* name = argv[2];
     dovekVar* v = dovekGetVar(interp, name, -1);
     if (v && !dovekIsPlainRecord(v)) {
         dovekSetErrorMsg(interp, "%s: Variable '%s' is not a string at level %i in %s\r\n", "to_wchar",
-                         name, frameLevel(interp), dovekProcName(interp));
+                         name, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     size_t n = text.size();
@@ -740,7 +738,7 @@ int dovekCommandWcharToString(dovekInterp* interp, int argc, char** argv, void*)
     dovekVar* v = dovekFindVarInFrame(interp->callframe, argv[1]);
     if (!v) {
         dovekSetErrorMsg(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     size_t units = wideUnits(v);
@@ -758,7 +756,7 @@ int dovekCommandWcharLength(dovekInterp* interp, int argc, char** argv, void*) {
     dovekVar* v = dovekGetVar(interp, argv[1], -1);
     if (!v || !v->val) {
         dovekSetErrorMsg(interp, "%s: '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     setNumber(interp, (long)wideUnits(v));

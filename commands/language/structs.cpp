@@ -31,8 +31,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 bool isGlobalName(const char* name) { return name && name[0] == ':' && name[1] == ':'; }
 
 // The frame a name addresses ("::" = the global frame) and the name without the "::".
@@ -135,7 +133,7 @@ int structUnsetCommand(dovekInterp* interp, int argc, char** argv) {
             int rc = dovekStructUnset(interp, w, complain);
             if (rc != 0 && complain) {
                 dovekSetErrorMsg(interp, "%s %s: Error unsetting '%s' at level %i in %s\r\n",
-                                 argv[0], argv[1], w, level(interp), dovekProcName(interp));
+                                 argv[0], argv[1], w, dovekFrameLevel(interp), dovekProcName(interp));
                 return rc;
             }
             code = rc;
@@ -159,14 +157,14 @@ int structUnsetCommand(dovekInterp* interp, int argc, char** argv) {
                 if (!complain) return 0;
                 dovekSetErrorMsg(interp,
                                  "%s %s: Can't unset const '%s' (use -const) at level %i in %s\r\n",
-                                 argv[0], w, name.c_str(), level(interp), dovekProcName(interp));
+                                 argv[0], w, name.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             std::string full = global ? "::" + name : name;
             int rc = dovekStructUnset(interp, full.c_str(), complain);
             if (rc != 0 && complain) {
                 dovekSetErrorMsg(interp, "%s %s: Error unsetting '%s' at level %i in %s\r\n",
-                                 argv[0], argv[1], w, level(interp), dovekProcName(interp));
+                                 argv[0], argv[1], w, dovekFrameLevel(interp), dovekProcName(interp));
                 return rc;
             }
             code = rc;
@@ -184,17 +182,17 @@ int structCopyCommand(dovekInterp* interp, int argc, char** argv) {
     dovekVar* t = dovekGetVar(interp, target, -1);
     if (!t) {
         dovekSetErrorMsg(interp, "struct copy: Target struct '%s' does not exist at level %i in %s\r\n",
-                         target, level(interp), dovekProcName(interp));
+                         target, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     auto invalidTarget = [&]() {
         dovekSetErrorMsg(interp, "struct copy: Invalid target struct '%s' at level %i in %s\r\n",
-                         target, level(interp), dovekProcName(interp));
+                         target, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     };
     auto invalidSource = [&]() {
         dovekSetErrorMsg(interp, "struct copy: Invalid source struct '%s' at level %i in %s\r\n",
-                         source, level(interp), dovekProcName(interp));
+                         source, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     };
     dovekVar* to = dovekVarOwner(t);
@@ -209,7 +207,7 @@ int structCopyCommand(dovekInterp* interp, int argc, char** argv) {
         if (so->size != to->size) {
             dovekSetErrorMsg(interp,
                              "struct copy: Source struct (%li) differs from target (%li) at level %i in %s\r\n",
-                             (long)so->size, (long)to->size, level(interp), dovekProcName(interp));
+                             (long)so->size, (long)to->size, dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         // The source's own block, never the address its text shows.
@@ -247,7 +245,7 @@ int structClearCommand(dovekInterp* interp, int argc, char** argv) {
     }
     if (!done) {
         dovekSetErrorMsg(interp, "%s: Variable '%s' not found at level %i in %s\r\n",
-                         "struct clear", name, level(interp), dovekProcName(interp));
+                         "struct clear", name, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     return DOVEK_OK;
@@ -257,7 +255,7 @@ int structSizeCommand(dovekInterp* interp, char** argv) {
     dovekVar* v = dovekGetVar(interp, argv[2], -1);
     if (!v) {
         dovekSetErrorMsg(interp, "%s: '%s' not found at level %i in %s\r\n", "struct size",
-                         argv[2], level(interp), dovekProcName(interp));
+                         argv[2], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     // The size field is 32 bits wide, written unsigned.
@@ -285,7 +283,7 @@ int structDeclare(dovekInterp* interp, int argc, char** argv) {
     if (dovekVarExists(interp, name)) {
         if (_option_verbose)
             dovekSetErrorMsg(interp, "%s: Variable '%s' already exists at level %i in %s\r\n",
-                             "struct", name, level(interp), dovekProcName(interp));
+                             "struct", name, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     long declared = 0;
@@ -298,7 +296,7 @@ int structDeclare(dovekInterp* interp, int argc, char** argv) {
     if (count < 1) {
         freeargv(&lines, count);
         dovekSetErrorMsg(interp, "struct: Failed to parse struct field(s) at level %i in %s\r\n",
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     int64_t sum = 0;
@@ -308,7 +306,7 @@ int structDeclare(dovekInterp* interp, int argc, char** argv) {
         if (strpbrk(line, "{}\"")) {
             dovekSetErrorMsg(interp,
                              "struct create '%s': field '%s' contains illegal {, } or \" at level %i in %s\r\n",
-                             name, line, level(interp), dovekProcName(interp));
+                             name, line, dovekFrameLevel(interp), dovekProcName(interp));
             code = DOVEK_ERROR;
             break;
         }
@@ -319,7 +317,7 @@ int structDeclare(dovekInterp* interp, int argc, char** argv) {
         size_t gap = t.find_first_of(" \t");
         if (gap == std::string::npos) {
             dovekSetErrorMsg(interp, "struct create '%s': field '%s' missing arg at level %i in %s\r\n",
-                             name, line, level(interp), dovekProcName(interp));
+                             name, line, dovekFrameLevel(interp), dovekProcName(interp));
             code = DOVEK_ERROR;
             break;
         }
@@ -327,7 +325,7 @@ int structDeclare(dovekInterp* interp, int argc, char** argv) {
         if (gap == 0 || width < 1) {
             dovekSetErrorMsg(interp,
                              "struct create: Syntax error in struct '%s' field => '%s' at level %i in %s\r\n",
-                             name, line, level(interp), dovekProcName(interp));
+                             name, line, dovekFrameLevel(interp), dovekProcName(interp));
             code = DOVEK_ERROR;
             break;
         }
@@ -337,7 +335,7 @@ int structDeclare(dovekInterp* interp, int argc, char** argv) {
         if (_option_verbose)
             dovekSetErrorMsg(interp,
                              "Combined struct fields '%li' exceed struct size '%li' at level %i in %s\r\n",
-                             (long)sum, declared, level(interp), dovekProcName(interp));
+                             (long)sum, declared, dovekFrameLevel(interp), dovekProcName(interp));
         code = DOVEK_ERROR;
     }
     int64_t size = declared > sum ? declared : sum;
@@ -345,7 +343,7 @@ int structDeclare(dovekInterp* interp, int argc, char** argv) {
     if (code == DOVEK_OK && (size < 1 || size > INT32_MAX)) {
         if (_option_verbose)
             dovekSetErrorMsg(interp, "struct create '%s': Invalid struct size '%li' at level %i in %s\r\n",
-                             name, (long)size, level(interp), dovekProcName(interp));
+                             name, (long)size, dovekFrameLevel(interp), dovekProcName(interp));
         code = DOVEK_ERROR;
     }
     if (code == DOVEK_OK) {
@@ -424,14 +422,14 @@ uintptr_t dovekStructCreate(dovekInterp* interp, const char* name, long size, in
     if (dovekSetVar(interp, name, address.c_str()) != 0) {
         dovekMemFreeBlock(block);
         dovekSetErrorMsg(interp, "struct: Failed to create root struct var '%s' at level %i in %s\r\n",
-                         name, level(interp), dovekProcName(interp));
+                         name, dovekFrameLevel(interp), dovekProcName(interp));
         return 0;
     }
     dovekVar* root = dovekGetVar(interp, name, -1);
     if (!root || root->parent) {
         dovekMemFreeBlock(block);
         dovekSetErrorMsg(interp, "struct: Failed to create root struct var '%s' at level %i in %s\r\n",
-                         name, level(interp), dovekProcName(interp));
+                         name, dovekFrameLevel(interp), dovekProcName(interp));
         return 0;
     }
     dovekMemSetOwner(block, root);
@@ -453,7 +451,7 @@ uintptr_t dovekStructCreate(dovekInterp* interp, const char* name, long size, in
         if (initLen) memcpy(at, init, initLen < (size_t)width ? initLen : (size_t)width);
         if (dovekVarExists(interp, full.c_str())) {
             dovekSetErrorMsg(interp, "struct create: Member variable '%s' already exists at level %i in %s\r\n",
-                             field.c_str(), level(interp), dovekProcName(interp));
+                             field.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
             return 0;
         }
         std::string fieldAddress = dovekMemAddressText(at);
@@ -462,7 +460,7 @@ uintptr_t dovekStructCreate(dovekInterp* interp, const char* name, long size, in
             m = dovekGetVar(interp, full.c_str(), -1);
         if (!m) {
             dovekSetErrorMsg(interp, "struct: Failed to create member variable '%s->%s' at level %i in %s\r\n",
-                             bare, field.c_str(), level(interp), dovekProcName(interp));
+                             bare, field.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
             dovekStructUnset(interp, name, 0);
             return 0;
         }
@@ -493,7 +491,7 @@ int dovekStructUnset(dovekInterp* interp, const char* name, int complain) {
     if (v->type != VT_STRUCT || !v->list || v->parent) {
         if (!complain) return 0;
         dovekSetErrorMsg(interp, "%s: '%s' not found at level %i in %s\r\n", "struct unset", name,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     // The field records live in the root's frame. Each leaves the list as it is freed, so
@@ -503,7 +501,7 @@ int dovekStructUnset(dovekInterp* interp, const char* name, int complain) {
         if (m && !dovekDetachVar(frame, m)) {
             if (complain)
                 dovekSetErrorMsg(interp, "Failed to release struct member '%s' at level %i in %s\r\n",
-                                 m->name ? m->name : "", level(interp), dovekProcName(interp));
+                                 m->name ? m->name : "", dovekFrameLevel(interp), dovekProcName(interp));
             return 1;
         }
         popHead(v->list);
@@ -517,7 +515,7 @@ int dovekStructUnset(dovekInterp* interp, const char* name, int complain) {
     if (!dovekDetachVar(frame, v)) {
         if (complain)
             dovekSetErrorMsg(interp, "%s: Failed to delete '%s' at level %i in %s\r\n",
-                             "struct unset", name, level(interp), dovekProcName(interp));
+                             "struct unset", name, dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     dovekFreeVar(v);
@@ -545,7 +543,7 @@ int dovekStructElements(dovekInterp* interp, int argc, char** argv, void*) {
     dovekVar* o = v ? dovekVarOwner(v) : nullptr;
     if (!o || o->type != VT_STRUCT || !o->list) {
         dovekSetErrorMsg(interp, "%s: Struct '%s' not found or not a struct at level %i in %s\r\n",
-                         argv[0], argv[1], level(interp), dovekProcName(interp));
+                         argv[0], argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (!o->list->head) return DOVEK_ERROR;
@@ -602,12 +600,12 @@ int dovekCommandNew(dovekInterp* interp, int argc, char** argv, void*) {
         dovekSetErrorMsg(interp,
                          existing->is_constant ? "%s: Constant '%s' already exists at level %i in %s\r\n"
                                                : "%s: Variable '%s' already exists at level %i in %s\r\n",
-                         argv[0], name, level(interp), dovekProcName(interp));
+                         argv[0], name, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     auto notFound = [&]() {
         dovekSetErrorMsg(interp, "%s: Source template '%s' not found at level %i in %s\r\n", argv[0],
-                         templ, level(interp), dovekProcName(interp));
+                         templ, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     };
     dovekVar* t = dovekGetVar(interp, templ, -1);
@@ -615,7 +613,7 @@ int dovekCommandNew(dovekInterp* interp, int argc, char** argv, void*) {
     if (!o || o->type != VT_STRUCT) return notFound();
     if (!o->list) {
         dovekSetErrorMsg(interp, "%s: %s source struct at level %i in %s\r\n", argv[0], "Invalid",
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     // The members are named after the record that owns the struct, which a link (upvar)
@@ -664,13 +662,13 @@ int writeFieldText(dovekInterp* interp, dovekVar* m, const char* text, size_t li
                    uintptr_t* at) {
     *at = dovekMemParseAddress(m->val);
     if (!*at) {
-        dovekSetErrorMsg(interp, "struct put: Invalid address at level %i in %s\r\n", level(interp),
+        dovekSetErrorMsg(interp, "struct put: Invalid address at level %i in %s\r\n", dovekFrameLevel(interp),
                          dovekProcName(interp));
         return DOVEK_ERROR;
     }
     if (m->size < 1) {
         dovekSetErrorMsg(interp, "struct put: Field size %li <= 0 at level %i in %s\r\n",
-                         (long)m->size, level(interp), dovekProcName(interp));
+                         (long)m->size, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     size_t width = (size_t)m->size;
@@ -678,7 +676,7 @@ int writeFieldText(dovekInterp* interp, dovekVar* m, const char* text, size_t li
     if (count > limit) count = limit;
     if (count > width) count = width;
     if (!dovekMemSet(*at, 0, width) || (count && !dovekMemWrite(*at, text, count))) {
-        dovekSetErrorMsg(interp, "struct put: Invalid address at level %i in %s\r\n", level(interp),
+        dovekSetErrorMsg(interp, "struct put: Invalid address at level %i in %s\r\n", dovekFrameLevel(interp),
                          dovekProcName(interp));
         return DOVEK_ERROR;
     }
@@ -700,7 +698,7 @@ int dovekCommandStructPut(dovekInterp* interp, int argc, char** argv, void*) {
     const char* dot = strchr(ref, '.');
     if (!dot) {
         dovekSetErrorMsg(interp, "struct %s: Member field '%s' is invalid (Requires .) at level %i in %s\r\n",
-                         argv[0], ref, level(interp), dovekProcName(interp));
+                         argv[0], ref, dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     long length = -1;
@@ -708,7 +706,7 @@ int dovekCommandStructPut(dovekInterp* interp, int argc, char** argv, void*) {
         length = crt_atol(argv[3]);
         if (length < 1) {
             dovekSetErrorMsg(interp, "struct %s: Invalid struct member length '%s' at level %i in %s\r\n",
-                             argv[0], argv[3], level(interp), dovekProcName(interp));
+                             argv[0], argv[3], dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
     }
@@ -716,13 +714,13 @@ int dovekCommandStructPut(dovekInterp* interp, int argc, char** argv, void*) {
     dovekVar* v = dovekGetVar(interp, structName.c_str(), -1);
     if (!v) {
         dovekSetErrorMsg(interp, "struct put: Struct variable '%s' not found at level %i in %s\r\n",
-                         structName.c_str(), level(interp), dovekProcName(interp));
+                         structName.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     dovekVar* owner = structOwner(v);
     if (!owner) {
         dovekSetErrorMsg(interp, "%s %s: Unexpected error at level %i in %s\r\n", argv[0], ref,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     const char* field = dot + 1;
@@ -739,7 +737,7 @@ int dovekCommandStructPut(dovekInterp* interp, int argc, char** argv, void*) {
         return DOVEK_OK;
     }
     dovekSetErrorMsg(interp, "struct put: Struct member '%s' not found at level %i in %s\r\n", ref,
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -759,21 +757,21 @@ int dovekCommandStructItem(dovekInterp* interp, int argc, char** argv, void*) {
                 return DOVEK_OK;
             }
             dovekSetErrorMsg(interp, "struct %s: Member field '%s' is invalid (Requires .) at level %i in %s\r\n",
-                             argv[0], ref, level(interp), dovekProcName(interp));
+                             argv[0], ref, dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         std::string structName(ref, (size_t)(dot - ref));
         dovekVar* owner = structByName(interp, structName.c_str());
         if (!owner) {
             dovekSetErrorMsg(interp, "struct item: struct variable '%s' not found at level %i in %s\r\n",
-                             ref, level(interp), dovekProcName(interp));
+                             ref, dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         std::string field = itemFieldName(ref);
         dovekVar* m = findItemMember(owner, field);
         if (!m) {
             dovekSetErrorMsg(interp, "struct item: struct member '%s' not found at level %i in %s\r\n",
-                             field.c_str(), level(interp), dovekProcName(interp));
+                             field.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         std::string text = readField(m);

@@ -18,8 +18,6 @@
 
 namespace {
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 int setNumber(dovekInterp* interp, long n) {
     char buf[32];
     snprintf(buf, sizeof buf, "%li", n);
@@ -41,7 +39,7 @@ bool hasWord(int argc, char** argv, int from, const char* word) {
 
 int notFound(dovekInterp* interp, const char* cmd, const char* name) {
     dovekSetErrorMsg(interp, "%s: Variable '%s' not found at level %i in %s\r\n", cmd, name,
-                     frameLevel(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -67,7 +65,7 @@ const char* plainOperand(dovekInterp* interp, const char* cmd, const char* word,
     }
     if (!dovekIsPlainRecord(v)) {
         dovekSetErrorMsg(interp, "%s: Variable '%s', object type %s not handled at level %i in %s\r\n",
-                         cmd, word, dovekTypeName(dovekVarOwner(v)->type), frameLevel(interp),
+                         cmd, word, dovekTypeName(dovekVarOwner(v)->type), dovekFrameLevel(interp),
                          dovekProcName(interp));
         return nullptr;
     }
@@ -198,7 +196,7 @@ int dovekCommandCmp(dovekInterp* interp, int argc, char** argv, void*) {
         start = crt_atol(startWord);
         if (start < 1) {
             dovekSetErrorMsg(interp, "%s: Bad start index %s at level %i in %s\r\n", argv[0],
-                             startWord, frameLevel(interp), dovekProcName(interp));
+                             startWord, dovekFrameLevel(interp), dovekProcName(interp));
             dovekSetResult(interp, "0");
             return DOVEK_ERROR;
         }
@@ -209,7 +207,7 @@ int dovekCommandCmp(dovekInterp* interp, int argc, char** argv, void*) {
         long len = crt_atol(lengthWord);
         if (len < 1) {
             dovekSetErrorMsg(interp, "%s: Bad compare length %s at level %i in %s\r\n", argv[0],
-                             lengthWord, frameLevel(interp), dovekProcName(interp));
+                             lengthWord, dovekFrameLevel(interp), dovekProcName(interp));
             dovekSetResult(interp, "0");
             return DOVEK_ERROR;
         }
@@ -378,7 +376,7 @@ int dovekCommandChomp(dovekInterp* interp, int argc, char** argv, void*) {
     dovekVar* v = dovekGetVar(interp, argv[1], -1);
     if (!v || !dovekIsPlainRecord(v) || v->is_constant || dovekVarOwner(v)->is_constant) {
         dovekSetErrorMsg(interp, "%s: Variable '%s' is invalid at level %i in %s\r\n", argv[0],
-                         argv[1], frameLevel(interp), dovekProcName(interp));
+                         argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         dovekSetResult(interp, "");
         return DOVEK_ERROR;
     }

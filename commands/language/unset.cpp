@@ -17,8 +17,6 @@
 
 namespace dovekcontainers {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 bool verboseOn() { return _option_verbose || _global_debug; }
 
 std::string braced(const char* word) {
@@ -152,13 +150,13 @@ int unsetElement(dovekInterp* interp, const char* cmd, const std::string& word, 
     dovekSetResult(interp, "0");
     if (!complain) return DOVEK_OK;
     dovekSetErrorMsg(interp, "%s: %s unsetting array element '%s' at level %i in %s\r\n", cmd,
-                     "Error", word.c_str(), level(interp), dovekProcName(interp));
+                     "Error", word.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
 int unhandledType(dovekInterp* interp, const char* cmd, dovekVar* v, const char* word) {
     dovekSetErrorMsg(interp, "%s: Unhandled var type '%s' for '%s' at level %i in %s\r\n", cmd,
-                     dovekTypeName(v->type), word, level(interp), dovekProcName(interp));
+                     dovekTypeName(v->type), word, dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -196,7 +194,7 @@ int dovekCommandUnset(dovekInterp* interp, int argc, char** argv, void*) {
                 allRemoved = false;
                 if (complain)
                     dovekSetErrorMsg(interp, "%s: '%s' not found at level %i in %s\r\n", cmd,
-                                     word.c_str(), level(interp), dovekProcName(interp));
+                                     word.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
                 continue;
             }
             if (v->type == VT_FIELD) {
@@ -210,14 +208,14 @@ int dovekCommandUnset(dovekInterp* interp, int argc, char** argv, void*) {
             if (rec->is_constant && !allowConst) {
                 if (!complain) continue;
                 dovekSetErrorMsg(interp, "%s %s: Can't unset const '%s' (use -const) at level %i in %s\r\n",
-                                 cmd, word.c_str(), rec->name, level(interp), dovekProcName(interp));
+                                 cmd, word.c_str(), rec->name, dovekFrameLevel(interp), dovekProcName(interp));
                 dovekSetResult(interp, "0");
                 return DOVEK_ERROR;
             }
             if (rec->is_protected && !rec->is_constant) {
                 if (!complain) continue;
                 dovekSetErrorMsg(interp, "%s: Static variable '%s' is protected at level %i in %s\r\n",
-                                 cmd, rec->name, level(interp), dovekProcName(interp));
+                                 cmd, rec->name, dovekFrameLevel(interp), dovekProcName(interp));
                 dovekSetResult(interp, "0");
                 return DOVEK_ERROR;
             }
@@ -231,7 +229,7 @@ int dovekCommandUnset(dovekInterp* interp, int argc, char** argv, void*) {
                 int code = dovekCommandArray(interp, (int)a.size() - 1, a.data(), nullptr);
                 if (code != DOVEK_OK && complain) {
                     dovekSetErrorMsg(interp, "%s: Failed to unset array '%s' at level %i in %s\r\n",
-                                     cmd, word.c_str(), level(interp), dovekProcName(interp));
+                                     cmd, word.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
                     dovekSetResult(interp, "0");
                     return DOVEK_ERROR;
                 }
@@ -261,13 +259,13 @@ int dovekCommandUnset(dovekInterp* interp, int argc, char** argv, void*) {
                 dovekSetResult(interp, "0");
                 if (!complain) break;
                 dovekSetErrorMsg(interp, "%s %s: Can't unset const '%s' (use -const) at level %i in %s\r\n",
-                                 cmd, word.c_str(), v->name, level(interp), dovekProcName(interp));
+                                 cmd, word.c_str(), v->name, dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             if (v->type == VT_ARRAY) {
                 if (!complain) continue;
                 dovekSetErrorMsg(interp, "%s: Can't unset array '%s' (use array unset) at level %i in %s\r\n",
-                                 cmd, v->name, level(interp), dovekProcName(interp));
+                                 cmd, v->name, dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             if (!isPlainType(v->type)) continue;  // structs, fields, dicts, stacks
@@ -275,14 +273,14 @@ int dovekCommandUnset(dovekInterp* interp, int argc, char** argv, void*) {
                 dovekSetResult(interp, "");
                 if (!complain) break;
                 dovekSetErrorMsg(interp, "%s: Static variable '%s' is protected at level %i in %s\r\n",
-                                 cmd, v->name, level(interp), dovekProcName(interp));
+                                 cmd, v->name, dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             removeRecord(frame, v);
         }
         if (names.empty() && complain)
             dovekSetErrorMsg(interp, "%s: '%s' not found at level %i in %s\r\n", cmd, word.c_str(),
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
     }
     bool ok = !complain || (glob ? lastMatched : allRemoved);
     dovekSetResult(interp, ok ? "1" : "0");
@@ -321,7 +319,7 @@ int dovekCommandInspect(dovekInterp* interp, int argc, char** argv, void*) {
     dovekVar* v = found ? dovekGetVar(interp, name.c_str(), -1) : nullptr;
     if (!v) {
         dovekSetErrorMsg(interp, "%s: Variable '%s' not found at level %i in %s\r\n", argv[0], argv[1],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         dovekSetResult(interp, "0");
         return DOVEK_OK;
     }

@@ -23,8 +23,6 @@
 
 namespace {
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 int setText(dovekInterp* interp, const std::string& s) {
     dovekSetResult(interp, s.c_str());
     return DOVEK_OK;
@@ -32,7 +30,7 @@ int setText(dovekInterp* interp, const std::string& s) {
 
 int notFound(dovekInterp* interp, const char* cmd, const char* name) {
     dovekSetErrorMsg(interp, "%s: Variable '%s' not found at level %i in %s\r\n", cmd, name,
-                     frameLevel(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -42,7 +40,7 @@ int refuseStructRecord(dovekInterp* interp, const char* cmd, const char* name, d
     if (kind == dovekRecordKind::Root) return dovekRefuseStructRoot(interp, cmd, name);
     if (kind == dovekRecordKind::Field) {
         dovekSetErrorMsg(interp, "%s: Variable '%s', object type '%s' not handled at level %i in %s\r\n",
-                         cmd, name, dovekTypeName(VT_FIELD), frameLevel(interp),
+                         cmd, name, dovekTypeName(VT_FIELD), dovekFrameLevel(interp),
                          dovekProcName(interp));
         return DOVEK_ERROR;
     }
@@ -66,7 +64,7 @@ int appendElement(dovekInterp* interp, char** argv, int last, const char* name) 
     const char* open = strchr(name, '(');
     const char* close = strchr(open + 1, ')');
     if (!close || close == open + 1) {
-        dovekSetErrorMsg(interp, "%s: Exception at level %i in %s\r\n", argv[0], frameLevel(interp),
+        dovekSetErrorMsg(interp, "%s: Exception at level %i in %s\r\n", argv[0], dovekFrameLevel(interp),
                          dovekProcName(interp));
         return DOVEK_ERROR;
     }
@@ -75,7 +73,7 @@ int appendElement(dovekInterp* interp, char** argv, int last, const char* name) 
     int type = av ? dovekVarOwner(av)->type : VT_UNKNOWN;
     if (!av || (type != VT_ARRAY && type != VT_AUTO)) {
         dovekSetErrorMsg(interp, "%s: Variable '%s' can't store an array at level %i in %s\r\n",
-                         argv[0], array.c_str(), frameLevel(interp), dovekProcName(interp));
+                         argv[0], array.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     std::string sub(open + 1, (size_t)(close - open - 1));
@@ -180,7 +178,7 @@ std::string listWord(const std::string& name) {
 int dovekCommandClear(dovekInterp* interp, int argc, char** argv, void*) {
     if (interp->callframe != interp->root) {
         dovekSetErrorMsg(interp, "%s: Valid only at global level at level %i in %s\r\n", argv[0],
-                         frameLevel(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     bool asList = argc > 1 && strcmp(argv[1], "-list") == 0;
@@ -337,7 +335,7 @@ int dovekCommandChain(dovekInterp* interp, int argc, char** argv, void*) {
     if (!first) {
         if (def) return setText(interp, def);
         dovekSetErrorMsg(interp, "%s: No intermediate variable '%s' at level %i in %s\r\n", argv[0],
-                         argv[1], frameLevel(interp), dovekProcName(interp));
+                         argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         dovekSetResult(interp, "");
         return DOVEK_ERROR;
     }

@@ -18,8 +18,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // True when var reaches its value through an array element: such a record has no size of
 // its own and is not something binary handles.
 bool elementLink(const dovekVar* var) {
@@ -62,29 +60,29 @@ struct BinaryCall {
 
     int notFound(const char* name) {
         dovekSetErrorMsg(interp, "%s %s: Variable '%s' not found at level %i in %s\r\n", cmd(),
-                         sub(), name, level(interp), dovekProcName(interp));
+                         sub(), name, dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     int failed(const char* what, const char* result) {
         dovekSetResult(interp, result);
         dovekSetErrorMsg(interp, "%s %s: %s at level %i in %s\r\n", cmd(), sub(), what,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     int exception() {
         dovekSetErrorMsg(interp, "Exception in %s %s %s at level %i in %s\r\n", cmd(), sub(),
-                         argv[2], level(interp), dovekProcName(interp));
+                         argv[2], dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     int cantCreate(const char* name) {
         dovekSetErrorMsg(interp, "%s %s: Can't create new variable '%s' at level %i in %s\r\n",
-                         cmd(), sub(), name, level(interp), dovekProcName(interp));
+                         cmd(), sub(), name, dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     int notSimple(const dovekVar* v) {
         dovekSetErrorMsg(interp,
                          "%s %s: Requires a simple variable, Found %li (%s) at level %i in %s\r\n",
-                         cmd(), sub(), (long)v->type, dovekTypeName(v->type), level(interp),
+                         cmd(), sub(), (long)v->type, dovekTypeName(v->type), dovekFrameLevel(interp),
                          dovekProcName(interp));
         return 1;
     }
@@ -171,7 +169,7 @@ int BinaryCall::base64() {
         if (!v) return notFound(argv[2]);
         if (v->type != VT_AUTO || !v->val || elementLink(v)) {
             dovekSetErrorMsg(interp, "%s %s: Invalid variable '%s' at level %i in %s\r\n", cmd(),
-                             sub(), argv[2], level(interp), dovekProcName(interp));
+                             sub(), argv[2], dovekFrameLevel(interp), dovekProcName(interp));
             return 1;
         }
         size_t n = 0;

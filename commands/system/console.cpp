@@ -22,12 +22,10 @@ namespace {
 constexpr size_t kTitleLimit = 255;  // characters of the title `get_title` answers
 constexpr int kAttributesWrap = 78;  // base64 line length of `get_attributes`
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // The report of `attribute`, `curx` and `cury` when the screen's state cannot be read.
 int stateFailed(dovekInterp* interp, char** argv) {
     dovekSetErrorMsg(interp, "%s %s: Failed at level %i in %s\r\n", argv[0], argv[1],
-                     frameLevel(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     dovekSetResult(interp, "0");
     return DOVEK_ERROR;
 }
@@ -39,7 +37,7 @@ bool stateReadable() { return IsConsoleOpen() || OpenConsole(0); }
 // no data was given.
 int attributesFailed(dovekInterp* interp, char** argv, const char* result) {
     dovekSetErrorMsg(interp, "%s: '%s' failed at level %i in %s\r\n", argv[0], argv[1],
-                     frameLevel(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     dovekSetResult(interp, result);
     return DOVEK_ERROR;
 }
@@ -137,7 +135,7 @@ int dovekCommandConsole(dovekInterp* interp, int argc, char** argv, void*) {
     if (is("move")) {
         if (argc < 3) {
             dovekSetErrorMsg(interp, "%s %s: Invalid command at level %i in %s\r\n", argv[0],
-                             argv[1], frameLevel(interp), dovekProcName(interp));
+                             argv[1], dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         // There is no window of our own to place (GetConsoleHwnd finds none): the words
@@ -220,7 +218,7 @@ int dovekCommandScreen(dovekInterp* interp, int argc, char** argv, void*) {
     bool width = str_icmp(argv[1], "width") == 0;
     if (!width && str_icmp(argv[1], "height") != 0) {
         dovekSetErrorMsg(interp, "%s %s: Invalid subcommand at level %i in %s\r\n", argv[0],
-                         argv[1], frameLevel(interp), dovekProcName(interp));
+                         argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     // The root window of the display's default screen; without a display the answer is 0,

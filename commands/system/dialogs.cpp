@@ -17,8 +17,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 bool is(const char* word, const char* name) { return strcmp(word, name) == 0; }
 
 // An OLE string as the result (released here), or the empty result.
@@ -49,7 +47,7 @@ int inputbox(dovekInterp* interp, int argc, char** argv) {
       password = 1;
     } else if (a[0] == '-' && !number) {
       dovekSetErrorMsg(interp, "%s: Unknown option '%s' at level %i in %s\r\n", argv[0], a,
-                       level(interp), dovekProcName(interp));
+                       dovekFrameLevel(interp), dovekProcName(interp));
       return DOVEK_ERROR;
     } else if (nplain < 3) {
       plain[nplain++] = a;
@@ -181,7 +179,7 @@ int dovekCommandPlayWav(dovekInterp* interp, int argc, char** argv, void*) {
     dovekVar* v = dovekGetVar(interp, var, -1);
     if (!v || v->type != VT_AUTO) {
       dovekSetErrorMsg(interp, "%s: Invalid variable '%s' at level %i in %s\r\n", argv[0], var,
-                       level(interp), dovekProcName(interp));
+                       dovekFrameLevel(interp), dovekProcName(interp));
       return DOVEK_ERROR;
     }
     char* bytes = nullptr;
@@ -189,7 +187,7 @@ int dovekCommandPlayWav(dovekInterp* interp, int argc, char** argv, void*) {
     if (n <= 0) {
       free(bytes);
       dovekSetErrorMsg(interp, "%s: Invalid variable contents '%s' at level %i in %s\r\n",
-                       argv[0], var, level(interp), dovekProcName(interp));
+                       argv[0], var, dovekFrameLevel(interp), dovekProcName(interp));
       return DOVEK_ERROR;
     }
     // The decoded image holds NULs: its length is the decoder's count. The player keeps a

@@ -14,8 +14,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 bool hasWord(int argc, char** argv, int from, const char* word) {
     for (int i = from; i < argc; i++)
         if (strcmp(argv[i], word) == 0) return true;
@@ -27,7 +25,7 @@ dovekVar* namedVar(dovekInterp* interp, const char* cmd, const char* name) {
     dovekVar* v = dovekGetVar(interp, name, -1);
     if (!v)
         dovekSetErrorMsg(interp, "%s: Variable '%s' not found at level %i in %s\r\n", cmd, name,
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
     return v;
 }
 
@@ -39,7 +37,7 @@ bool textOfVar(dovekInterp* interp, const char* cmd, const char* name, const cha
     if (!v) return false;
     if (v->type != VT_AUTO) {
         dovekSetErrorMsg(interp, "%s: Can't %s type '%s' at level %i in %s\r\n", cmd, what,
-                         dovekTypeName(v->type), level(interp), dovekProcName(interp));
+                         dovekTypeName(v->type), dovekFrameLevel(interp), dovekProcName(interp));
         return false;
     }
     text = v->val ? v->val : "";
@@ -109,7 +107,7 @@ int dovekCommandBase64(dovekInterp* interp, int argc, char** argv, void*) {
     }
     if (!EncodeString64(text.data(), &out, (int)text.size(), width, 1)) {
         dovekSetErrorMsg(interp, "%s: Unexpected error at level %i in %s\r\n", argv[0],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     dovekSetResult(interp, out);

@@ -27,8 +27,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 void escapeArg(char* word) {
     if (_option_escape) dovekUnescape(word);
 }
@@ -255,7 +253,7 @@ int FileCall::stat() {
     const char* var = w[2];
     if (dovekGetVar(interp, var, -1)) {
         dovekSetErrorMsg(interp, "%s %s: Variable '%s' already exists at level %i in %s\r\n",
-                         "file", w[0], var, level(interp), dovekProcName(interp));
+                         "file", w[0], var, dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     struct stat st {};
@@ -322,7 +320,7 @@ int FileCall::crc() {
 int FileCall::runtype() {
     if (!FileExists(w[1])) {
         dovekSetErrorMsg(interp, "%s %s: Error checking file at level %i in %s\r\n", "file",
-                         w[0], level(interp), dovekProcName(interp));
+                         w[0], dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     int32_t type = -1;
@@ -459,7 +457,7 @@ int dovekCommandFile(dovekInterp* interp, int argc, char** argv, void*) {
         return (call.*s.here)();
     }
     dovekSetErrorMsg(interp, "%s: Invalid command '%s' at level %i in %s\r\n", "file", word,
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
 }
 
@@ -467,7 +465,7 @@ int dovekCommandReadfile(dovekInterp* interp, int argc, char** argv, void*) {
     if (argc < 2) return dovekArgCountError(interp, argc, argv);
     if (!FileExists(argv[1])) {
         dovekSetErrorMsg(interp, "%s: File '%s' not found at level %i in %s\r\n", argv[0],
-                         argv[1], level(interp), dovekProcName(interp));
+                         argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     bool array = false, noblank = false;

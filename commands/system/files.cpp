@@ -21,8 +21,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 bool isSep(char c) { return c == '/' || c == '\\'; }
 
 void escapeArg(char* word) {
@@ -247,12 +245,12 @@ int dovekCommandMovefile(dovekInterp* interp, int argc, char** argv, void*) {
   int r = MoveFileTo(argv[1], argv[2], overwrite ? 1 : 0);
   if (r == -1) {
     dovekSetErrorMsg(interp, "%s: Source file %s not found at level %i in %s\r\n", argv[0],
-                     argv[1], level(interp), dovekProcName(interp));
+                     argv[1], dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
   }
   if (r == -2) {
     dovekSetErrorMsg(interp, "%s: %s already exists. User -overwrite at level %i in %s\r\n",
-                     argv[0], argv[2], level(interp), dovekProcName(interp));
+                     argv[0], argv[2], dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
   }
   setFlag(interp, r == 1);
@@ -264,7 +262,7 @@ int dovekCommandFilesize(dovekInterp* interp, int argc, char** argv, void*) {
   if (!FileExists(argv[1])) {
     dovekSetResult(interp, "0");
     dovekSetErrorMsg(interp, "%s: %s accessing file '%s' at level %i in %s\r\n", argv[0],
-                     "Error", argv[1], level(interp), dovekProcName(interp));
+                     "Error", argv[1], dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
   }
   setResult(interp, i64(FileSize64(argv[1])));
@@ -450,7 +448,7 @@ int dovekCommandLs(dovekInterp* interp, int argc, char** argv, void*) {
   if (!kindGiven) mask = fileBits | plat::ATTR_DIRECTORY;
   if (array && dovekVarExists(interp, array)) {
     dovekSetErrorMsg(interp, "%s: Variable '%s' exists at level %i in %s\r\n", argv[0], array,
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
   }
   if (!fitsPathBuffer(pattern)) {
@@ -538,7 +536,7 @@ int dovekCommandMktemp(dovekInterp* interp, int argc, char** argv, void*) {
   char* path = MakeTempName(folder, ext, 8, 1, 1);
   if (!path) {
     dovekSetErrorMsg(interp, "%s: Failed to create temp file or folder at level %i in %s\r\n",
-                     argv[0], level(interp), dovekProcName(interp));
+                     argv[0], dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
   }
   dovekSetResult(interp, path);
@@ -558,7 +556,7 @@ int dovekCommandUnlink(dovekInterp* interp, int argc, char** argv, void*) {
     if (strstr(pattern, "*.*") || strcmp(pattern, "*") == 0) {
       dovekSetResult(interp, "");
       dovekSetErrorMsg(interp, "%s: Wildcard *.* or * is not allowed at level %i in %s\r\n",
-                       argv[0], level(interp), dovekProcName(interp));
+                       argv[0], dovekFrameLevel(interp), dovekProcName(interp));
       return 1;
     }
     std::string full = fullPathOf(pattern);
@@ -584,12 +582,12 @@ int dovekCommandUnlink(dovekInterp* interp, int argc, char** argv, void*) {
         if (verbose) {
           char* text = GetErrorText(0);
           dovekSetErrorMsg(interp, "%s: Unlink '%s' failed (%s) at level %i in %s\r\n", argv[0],
-                           pattern, text ? text : "0", level(interp), dovekProcName(interp));
+                           pattern, text ? text : "0", dovekFrameLevel(interp), dovekProcName(interp));
           if (text) dovekSetResult(interp, "0");
           free(text);
         }
         dovekSetErrorMsg(interp, "%s: %s not found at level %i in %s\r\n", argv[0], path.c_str(),
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
       }
     }
@@ -647,7 +645,7 @@ int dovekCommandDiskstat(dovekInterp* interp, int argc, char** argv, void*) {
   char drive[3] = {upchar(argv[1][0]), ':', 0};
   if (drive[0] < 'A' || drive[0] > 'Z') {
     dovekSetErrorMsg(interp, "%s: Invalid drive %s at level %i in %s\r\n", argv[0], drive,
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
   }
   // No drive here has a network name: a mapped drive is a connected local one.

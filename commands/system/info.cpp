@@ -31,7 +31,6 @@
 namespace {
 
 using dovekinfo::answer;
-using dovekinfo::level;
 
 std::string escaped(const char* text) {
     char* e = dovekEscapeSpecials(text);
@@ -161,13 +160,13 @@ int argCount(dovekInterp* interp, char** argv) {
     dovekVar* v = dovekGetVar(interp, argv[2], -1);
     if (!v || dovekVarOwner(v)->type != VT_ARRAY) {
         dovekSetErrorMsg(interp, "%s: '%s' is not an array at level %i in %s\r\n", argv[0],
-                         argv[2], level(interp), dovekProcName(interp));
+                         argv[2], dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     hash_table* table = dovekVarTable(v);
     if (!table || !table->buckets()) {
         dovekSetErrorMsg(interp, "%s: Array '%s' does not exist at level %i in %s\r\n",
-                         argv[0], argv[2], level(interp), dovekProcName(interp));
+                         argv[0], argv[2], dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     long count = 0;
@@ -191,7 +190,7 @@ int defaultValue(dovekInterp* interp, int argc, char** argv) {
         if (p.items != 2 || !p.name || !p.defval || strcmp(p.name, argv[3]) != 0) continue;
         if (dovekSetVar(interp, argv[4], p.defval)) {
             dovekSetErrorMsg(interp, "%s %s: Failed to set '%s' at level %i in %s\r\n",
-                             argv[0], argv[1], argv[4], level(interp), dovekProcName(interp));
+                             argv[0], argv[1], argv[4], dovekFrameLevel(interp), dovekProcName(interp));
             return 1;
         }
         return answer(interp, "1");
@@ -204,13 +203,13 @@ int argsOrBody(dovekInterp* interp, char** argv) {
     dovekCmd* cmd = dovekGetCommand(interp, argv[2]);
     if (!cmd) {
         dovekSetErrorMsg(interp, "proc '%s' not defined at level %i in %s\r\n", argv[2],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     dovekProcData* pd = cmd->kind == DOVEK_CMD_PROC ? (dovekProcData*)cmd->privdata : nullptr;
     if (!pd) {
         dovekSetErrorMsg(interp, "proc '%s' data is empty at level %i in %s\r\n", argv[2],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     if (strcasecmp(argv[1], "body") == 0) return answer(interp, pd->body ? pd->body : "");
@@ -223,13 +222,13 @@ int argsOrBody(dovekInterp* interp, char** argv) {
 }
 
 int callLevel(dovekInterp* interp, char** argv) {
-    long current = level(interp);
+    long current = dovekFrameLevel(interp);
     long n = crt_atol(argv[2]);
     if (n <= 0) n += current;
     long target = n - 1 < 0 ? 0 : n - 1;
     if (target > current) {
         dovekSetErrorMsg(interp, "%s %s: Invalid callframe reference %li at level %i in %s\r\n",
-                         argv[0], argv[1], target, level(interp), dovekProcName(interp));
+                         argv[0], argv[1], target, dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     dovekCallFrame* f = interp->callframe;
@@ -238,7 +237,7 @@ int callLevel(dovekInterp* interp, char** argv) {
     if (!words || !*words) {
         free(words);
         dovekSetErrorMsg(interp, "%s %s: Failed to locate level %s at level %i in %s\r\n",
-                         argv[0], argv[1], argv[2], level(interp), dovekProcName(interp));
+                         argv[0], argv[1], argv[2], dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     answer(interp, words);
@@ -289,7 +288,7 @@ int singleWord(dovekInterp* interp, int argc, char** argv) {
     if (is("vars") || is("globals") || is("locals")) return variableList(interp, argc, argv);
     if (is("patchlevel") || is("is_dll")) return answer(interp, "0");
     if (is("cmdcount")) return answer(interp, std::to_string((unsigned long)interp->cmd_counter));
-    if (is("frame") || is("level")) return answer(interp, std::to_string((long)level(interp)));
+    if (is("frame") || is("level")) return answer(interp, std::to_string((long)dovekFrameLevel(interp)));
     if (is("is_elevated"))
         return handOn(interp, dovekCommandIsElevated, "is_elevated", argc, argv);
     if (is("is_networked")) return answer(interp, networked() ? "1" : "0");
@@ -321,7 +320,7 @@ int singleWord(dovekInterp* interp, int argc, char** argv) {
     if (is("procs")) return handOn(interp, dovekCommandProcs, "procs", argc, argv);
     if (is("args")) return dovekArgCountError(interp, argc, argv);
     dovekSetErrorMsg(interp, "%s: Unknown argument '%s' at level %i in %s\r\n", argv[0], w,
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
 }
 
@@ -343,12 +342,12 @@ int withArguments(dovekInterp* interp, int argc, char** argv) {
         snprintf(buf, sizeof buf, "%" PRId64, DiskSize(drive));
         return answer(interp, buf);
     }
-    if (is("frame")) return answer(interp, std::to_string((long)level(interp)));
+    if (is("frame")) return answer(interp, std::to_string((long)dovekFrameLevel(interp)));
     for (const char* word : kNetworkWords)
         if (is(word)) return handOn(interp, dovekCommandHostname, word, argc, argv);
     if (is("level")) return callLevel(interp, argv);
     dovekSetErrorMsg(interp, "%s: Bad argument '%s' at level %i in %s\r\n", argv[0], w,
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
 }
 

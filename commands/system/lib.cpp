@@ -66,8 +66,6 @@ struct Options {
     bool loaded = false;
 };
 
-int frameLevel(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // Reports a failure through the error reporter, or stays silent under -nocomplain. Answers
 // the code the command ends with: 1, or 0 under -nocomplain.
 __attribute__((format(printf, 3, 4))) int report(dovekInterp* interp, const Options& opt,
@@ -182,7 +180,7 @@ int commandLib(dovekInterp* interp, int argc, char** argv) {
     // 1. A name is needed.
     if (argc < 2) return dovekArgCountError(interp, argc, argv);
     const char* cmd = argv[0];
-    const int lvl = frameLevel(interp);
+    const int lvl = dovekFrameLevel(interp);
     const char* proc = dovekProcName(interp);
 
     // 2. Options, compared exactly with every word after the command word.

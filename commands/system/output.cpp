@@ -15,8 +15,6 @@
 
 namespace {
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 // The stream an open file handle (the decimal text handed out by `open`) stands for, or
 // NULL when no open stream has that handle: the handle is looked up in the stream registry,
 // never followed as an address.
@@ -29,7 +27,7 @@ long long handleNumber(const char* word) { return strtoll(word, nullptr, 10); }
 
 int reportException(dovekInterp* interp, const char* cmd) {
     dovekSetErrorMsg(interp, "%s: Exception near line %li at level %i in %s\r\n", cmd,
-                     _global_line, level(interp), dovekProcName(interp));
+                     _global_line, dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
 }
 
@@ -101,7 +99,7 @@ int dovekCommandPuts(dovekInterp* interp, int argc, char** argv, void*) {
         }
         if (n > 4) {
             dovekSetErrorMsg(interp, "%s: Too many arguments (%li) at level %i in %s\r\n", argv[0],
-                             (long)(n - 1), level(interp), dovekProcName(interp));
+                             (long)(n - 1), dovekFrameLevel(interp), dovekProcName(interp));
             return 1;
         }
         char* text = argv[last];
@@ -116,7 +114,7 @@ int dovekCommandPuts(dovekInterp* interp, int argc, char** argv, void*) {
                 stream = handle < 1 ? nullptr : streamFromHandle(handle);
                 if (!stream) {
                     dovekSetErrorMsg(interp, "%s: Invalid stream handle '%li' at level %i in %s\r\n",
-                                     argv[0], (long)handle, level(interp), dovekProcName(interp));
+                                     argv[0], (long)handle, dovekFrameLevel(interp), dovekProcName(interp));
                     return 1;
                 }
             }

@@ -30,8 +30,6 @@ constexpr long kGetsLength = 4096;
 constexpr int64_t kReadLineLength = 1024;
 constexpr int64_t kReadMax = 2147483646;
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 uint64_t handleOf(const char* word) { return (uint64_t)crt_atoi64(word); }
 
 // The stream of a standard-stream name (matched exactly or without regard to case), else
@@ -112,13 +110,13 @@ int dovekCommandOpen(dovekInterp* interp, int argc, char** argv, void*) {
   dovekSetResult(interp, "0");
   if (plat::last_error() == plat::ERR_ACCESS_DENIED)
     dovekSetErrorMsg(interp, "%s: Access denied opening '%s' for %s access at level %i in %s\r\n",
-                     argv[0], argv[1], mode, level(interp), dovekProcName(interp));
+                     argv[0], argv[1], mode, dovekFrameLevel(interp), dovekProcName(interp));
   else if (retriesGiven)
     dovekSetErrorMsg(interp, "%s: Failed to open '%s' (%s) after %li retries at level %i in %s\r\n",
-                     argv[0], argv[1], mode, retries, level(interp), dovekProcName(interp));
+                     argv[0], argv[1], mode, retries, dovekFrameLevel(interp), dovekProcName(interp));
   else
     dovekSetErrorMsg(interp, "%s: Failed to open '%s' (%s) at level %i in %s\r\n", argv[0],
-                     argv[1], mode, level(interp), dovekProcName(interp));
+                     argv[1], mode, dovekFrameLevel(interp), dovekProcName(interp));
   return 1;
 }
 
@@ -128,7 +126,7 @@ int dovekCommandClose(dovekInterp* interp, int argc, char** argv, void*) {
   if (h == 0) {
     dovekSetResult(interp, "0");
     dovekSetErrorMsg(interp, "%s: %s handle at level %i in %s\r\n", argv[0], "Invalid",
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
   }
   // Only a stream that `open` handed out is closed; a closed one is no longer known, so a
@@ -184,7 +182,7 @@ int dovekCommandGets(dovekInterp* interp, int argc, char** argv, void*) {
   if (!(byHandle && h == 0)) buf = (char*)calloc((size_t)length + 1, 1);
   if (!buf) {
     dovekSetErrorMsg(interp, "%s: Exception. Check file handle at level %i in %s\r\n", argv[0],
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
   }
   if (f == stdin) plat::console_flush();  // a prompt written before is shown first
@@ -234,7 +232,7 @@ int dovekCommandRead(dovekInterp* interp, int argc, char** argv, void*) {
     dovekSetResult(interp, "");
     dovekSetErrorMsg(interp, lineMode ? "%s -line: Error reading file at level %i in %s\r\n"
                                       : "%s: Error reading file at level %i in %s\r\n",
-                     argv[0], level(interp), dovekProcName(interp));
+                     argv[0], dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
   }
   if (lineMode) {
@@ -312,7 +310,7 @@ int dovekCommandInputCsv(dovekInterp* interp, int argc, char** argv, void*) {
     int n = ReadFileLines(path, &lines, &err, 0, "rb", nullptr, 0, (int)retries);
     if (n < 1) {
       dovekSetErrorMsg(interp, "%s: Failed to read file '%s' at level %i in %s\r\n", argv[0],
-                       path, level(interp), dovekProcName(interp));
+                       path, dovekFrameLevel(interp), dovekProcName(interp));
       return 1;
     }
     int code = 0;
@@ -325,7 +323,7 @@ int dovekCommandInputCsv(dovekInterp* interp, int argc, char** argv, void*) {
                               : dovekSetArrayElement(interp, array, number.c_str(), list);
         if (failed) {
           dovekSetErrorMsg(interp, "%s: Failed to set array %s(%s)=%s at level %i in %s\r\n",
-                           argv[0], array, number.c_str(), list, level(interp),
+                           argv[0], array, number.c_str(), list, dovekFrameLevel(interp),
                            dovekProcName(interp));
           code = 1;
         }

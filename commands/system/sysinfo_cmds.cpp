@@ -27,7 +27,6 @@
 namespace {
 
 using dovekinfo::answer;
-using dovekinfo::level;
 
 int answerFlag(dovekInterp* interp, bool yes) {
     return answer(interp, yes ? "1" : "0");
@@ -35,7 +34,7 @@ int answerFlag(dovekInterp* interp, bool yes) {
 
 int invalidArguments(dovekInterp* interp, const char* cmd) {
     dovekSetErrorMsg(interp, "%s: %s argument(s) at level %i in %s\r\n", cmd, "Invalid",
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return 1;
 }
 
@@ -77,7 +76,7 @@ int dovekCommandGetsid(dovekInterp* interp, int argc, char** argv, void*) {
     char* sid = GetAccountSid(argv[1]);
     if (!sid) {
         dovekSetResult(interp, "");
-        dovekSetErrorMsg(interp, "%s: Failed at level %i in %s\r\n", argv[0], level(interp),
+        dovekSetErrorMsg(interp, "%s: Failed at level %i in %s\r\n", argv[0], dovekFrameLevel(interp),
                          dovekProcName(interp));
         return 1;
     }
@@ -93,7 +92,7 @@ int dovekCommandHostname(dovekInterp* interp, int argc, char** argv, void*) {
     int index = argc > 1 ? crt_atoi(argv[1]) : 0;
     auto failed = [&] {
         dovekSetErrorMsg(interp, "info %s: Failed for adapter #%i at level %i in %s\r\n", word,
-                         index + 1, level(interp), dovekProcName(interp));
+                         index + 1, dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     };
     if (GetWinMajor() < 5) {
@@ -194,7 +193,7 @@ int dovekCommandSysfree(dovekInterp* interp, int argc, char** argv, void*) {
     if (!v) {
         dovekSetResult(interp, "0");
         dovekSetErrorMsg(interp, "%s: Invalid variable name '%s' at level %i in %s\r\n",
-                         argv[0], argv[1], level(interp), dovekProcName(interp));
+                         argv[0], argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     // The value is the variable's own heap text, not a system string: nothing is released
@@ -213,7 +212,7 @@ int memMalloc(dovekInterp* interp, char** argv) {
     void* block = size > 0 ? dovekMemAlloc((size_t)size + 1, nullptr) : nullptr;
     if (!block) {
         dovekSetErrorMsg(interp, "%s: %s argument '%s' at level %i in %s\r\n", "malloc",
-                         "Invalid", argv[1], level(interp), dovekProcName(interp));
+                         "Invalid", argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     return answer(interp, dovekMemAddressText(block));
@@ -235,7 +234,7 @@ int memFree(dovekInterp* interp, int argc, char** argv) {
     uintptr_t address = dovekMemParseAddress(text);
     if (!address || !dovekMemFreeBlock((void*)address)) {
         dovekSetResult(interp, "0");
-        dovekSetErrorMsg(interp, "free: Bad argument at level %i in %s\r\n", level(interp),
+        dovekSetErrorMsg(interp, "free: Bad argument at level %i in %s\r\n", dovekFrameLevel(interp),
                          dovekProcName(interp));
         return 1;
     }
@@ -259,7 +258,7 @@ int memCopy(dovekInterp* interp, int argc, char** argv) {
     }
     if (!ok) {
         dovekSetErrorMsg(interp, "%s: Error in arguments at level %i in %s\r\n", argv[0],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     return answer(interp, std::to_string(count));
@@ -282,7 +281,7 @@ int memFill(dovekInterp* interp, char** argv) {
     if (!address || !dovekMemSet(address, (unsigned char)fill, (size_t)count)) {
         dovekSetResult(interp, "0");
         dovekSetErrorMsg(interp, "%s: Address %s not found at level %i in %s\r\n", argv[0],
-                         argv[1], level(interp), dovekProcName(interp));
+                         argv[1], dovekFrameLevel(interp), dovekProcName(interp));
         return 1;
     }
     return answer(interp, std::to_string(count));

@@ -35,10 +35,6 @@ std::string dovekNewGuid();
 
 // Helpers of this module and of `info`.
 namespace dovekinfo {
-// The current call frame's level, as the messages print it.
-inline int level(dovekInterp* interp) {
-    return interp->callframe->level;
-}
 // Makes text the result; answers 0.
 inline int answer(dovekInterp* interp, const std::string& text) {
     dovekSetResult(interp, text.c_str());

@@ -29,8 +29,6 @@ constexpr double kDateMax = 2958465.0;  // 9999-12-31
 // seconds whole against the serial's rounding.
 constexpr double kSerialNudge = 0.000000002;
 
-int level(dovekInterp* interp) { return interp->callframe ? interp->callframe->level : 0; }
-
 int setText(dovekInterp* interp, const std::string& text) {
     dovekSetResult(interp, text.c_str());
     return DOVEK_OK;
@@ -79,7 +77,7 @@ int timeRangeError(dovekInterp* interp, const char* cmd, double value, int h, in
     dovekSetErrorMsg(interp,
                      "%s: Time value in '%f' -> %2.2i:%2.2i:%2.2i is out of range at level %i in "
                      "%s\r\n",
-                     cmd, value, h, m, s, level(interp), dovekProcName(interp));
+                     cmd, value, h, m, s, dovekFrameLevel(interp), dovekProcName(interp));
     dovekSetResult(interp, "0.0");
     return DOVEK_ERROR;
 }
@@ -254,7 +252,7 @@ namespace {
 int clockSplit(dovekInterp* interp, int argc, char** argv) {
     auto fail = [&]() {
         dovekSetErrorMsg(interp, "%s %s: Error at level %i in %s\r\n", argv[0], argv[1],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     };
     if (argc < 4) return fail();
@@ -267,7 +265,7 @@ int clockSplit(dovekInterp* interp, int argc, char** argv) {
         if (name[0] == '-') continue;
         if (dovekGetVar(interp, name, -1)) {
             dovekSetErrorMsg(interp, "%s: Variable '%s' already exists at level %i in %s\r\n",
-                             "clock split", name, level(interp), dovekProcName(interp));
+                             "clock split", name, dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         dovekSetVar(interp, name, std::to_string(values[i]).c_str());
@@ -291,7 +289,7 @@ int clockCommand(dovekInterp* interp, int argc, char** argv) {
             dovekSetErrorMsg(interp,
                              "clock: clock format <seconds|now> -format "
                              "\"%%Y-%%m-%%dT%%H:%%M:%%S\" at level %i in %s\r\n",
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         char* s = dovekClockFormat(secs, argc == 5 ? argv[4] : nullptr);
@@ -302,7 +300,7 @@ int clockCommand(dovekInterp* interp, int argc, char** argv) {
     if (str_icmp(sub, "scan") == 0) {
         if (argc < 3) {
             dovekSetErrorMsg(interp, "clock scan: <date-string> at level %i in %s\r\n",
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         std::string joined;
@@ -314,7 +312,7 @@ int clockCommand(dovekInterp* interp, int argc, char** argv) {
         long secs = dovekClockScan(joined.c_str(), &code);
         if (code != 0) {
             dovekSetErrorMsg(interp, "clock scan: Error %li in date %s' at level %i in %s\r\n",
-                             (long)code, argv[2], level(interp), dovekProcName(interp));
+                             (long)code, argv[2], dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         return setText(interp, std::to_string(secs));
@@ -327,7 +325,7 @@ int clockCommand(dovekInterp* interp, int argc, char** argv) {
     dovekSetErrorMsg(interp,
                      "clock: clock clicks|seconds|milliseconds|format seconds at level %i in "
                      "%s\r\n",
-                     level(interp), dovekProcName(interp));
+                     dovekFrameLevel(interp), dovekProcName(interp));
     return DOVEK_ERROR;
 }
 
@@ -468,7 +466,7 @@ int dovekCommandDate(dovekInterp* interp, int argc, char** argv, void*) {
         double t = ParseTimeText(timeText.c_str());
         if (t == -1.0) {
             dovekSetErrorMsg(interp, "%s: %s time value in '%s' at level %i in %s\r\n", cmd,
-                             "Invalid", timeText.c_str(), level(interp), dovekProcName(interp));
+                             "Invalid", timeText.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         serial = (hasDate && serial < 0) ? serial - t : serial + t;
@@ -506,7 +504,7 @@ int dovekCommandTime(dovekInterp* interp, int argc, char** argv, void*) {
         double t = ParseTimeText(v);
         if (t == -1.0) {
             dovekSetErrorMsg(interp, "%s: Invalid time value '%s' at level %i in %s\r\n", cmd, v,
-                             level(interp), dovekProcName(interp));
+                             dovekFrameLevel(interp), dovekProcName(interp));
             dovekSetResult(interp, "0");
             return DOVEK_ERROR;
         }
@@ -517,7 +515,7 @@ int dovekCommandTime(dovekInterp* interp, int argc, char** argv, void*) {
         if (ctime) {
             if (serial < SERIAL_EPOCH) {
                 dovekSetErrorMsg(interp, "time: Invalid C epoch time: %f < 25569 at level %i in %s\r\n",
-                                 serial, level(interp), dovekProcName(interp));
+                                 serial, dovekFrameLevel(interp), dovekProcName(interp));
                 return DOVEK_ERROR;
             }
             return setText(interp, std::to_string(crt_dtoi32(
@@ -576,14 +574,14 @@ int dovekCommandDateSerial(dovekInterp* interp, int argc, char** argv, void*) {
         int v = crt_atol(w.c_str());
         if (v < lo[i] || v > hi[i]) {
             dovekSetErrorMsg(interp, "%s: %s argument '%s' at level %i in %s\r\n", argv[0],
-                             "Invalid", w.c_str(), level(interp), dovekProcName(interp));
+                             "Invalid", w.c_str(), dovekFrameLevel(interp), dovekProcName(interp));
             return DOVEK_ERROR;
         }
         f[i] = v;
     }
     if (f[0] == 0) {
         dovekSetErrorMsg(interp, "%s: %s argument '%s' at level %i in %s\r\n", argv[0], "Invalid",
-                         "Year 0", level(interp), dovekProcName(interp));
+                         "Year 0", dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     double day = (double)(DateToDays(f[0] * 10000 + f[1] * 100 + f[2]) - DAYS_SERIAL_OFFSET);
@@ -618,7 +616,7 @@ int dovekCommandDateToCtime(dovekInterp* interp, int argc, char** argv, void*) {
     time_t r = mktime(&t);
     if (r == (time_t)-1 || r < 0) {
         dovekSetErrorMsg(interp, "%s: Error in date conversion at level %i in %s\r\n", argv[0],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         dovekSetResult(interp, "0");
         return DOVEK_ERROR;
     }
@@ -645,7 +643,7 @@ int dovekCommandDayOfWeek(dovekInterp* interp, int argc, char** argv, void*) {
     int day = crt_atol(argv[1]), month = crt_atol(argv[2]), year = crt_atol(argv[3]);
     if (day < 1 || month < 1 || month > 12 || year < 1000 || year > 4099) {
         dovekSetErrorMsg(interp, "%s: Invalid argument at level %i in %s\r\n", argv[0],
-                         level(interp), dovekProcName(interp));
+                         dovekFrameLevel(interp), dovekProcName(interp));
         return DOVEK_ERROR;
     }
     return setText(interp, std::to_string(DayOfWeek(day - 1, month - 1, year)));
