@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/dovek.h"
+#include "core/evalplan.h"
 #include "core/lists.h"
 #include "core/memcheck.h"
 #include "core/parser.h"
@@ -118,6 +119,7 @@ struct WordVec {
     std::vector<std::string> words;
     std::vector<char*> argv;
     int argc = 0;
+    int high = 0;  // the most words any command of the running evaluation was built with
     std::string& push() {
         if ((size_t)argc == words.size())
             words.emplace_back();
@@ -127,6 +129,7 @@ struct WordVec {
     }
     std::string& last() { return words[(size_t)argc - 1]; }
     char** build() {
+        if (argc > high) high = argc;
         argv.resize((size_t)argc + 1);
         for (int i = 0; i < argc; i++) argv[(size_t)i] = words[(size_t)i].data();
         argv[(size_t)argc] = nullptr;
@@ -139,6 +142,36 @@ struct WordVec {
 struct EvalScratch {
     WordVec wv;
     std::string tok, piece;
+    // The last two texts run from plans at this level (a loop's condition and body take
+    // turns here), each with a hold on its plan: found again without the cache's lookup.
+    struct Recent {
+        const char* text = nullptr;
+        int len = 0;
+        dovekPlan* plan = nullptr;
+    } recent[2];
+    EvalScratch() = default;
+    EvalScratch(const EvalScratch&) = delete;
+    EvalScratch& operator=(const EvalScratch&) = delete;
+    ~EvalScratch() {
+        for (Recent& r : recent) dovekPlanRef::release(r.plan);
+    }
+    // The plan for text, held by one of the two entries; nullptr to evaluate live.
+    dovekPlan* planFor(const char* text, int len) {
+        for (Recent& r : recent)
+            if (r.text == text && r.len == len && r.plan &&
+                memcmp(r.plan->text.data(), text, (size_t)len) == 0)
+                return r.plan;
+        dovekPlan* p = dovekPlanFor(text, len);
+        if (!p) return nullptr;
+        Recent& out = recent[1];
+        dovekPlanRef::release(out.plan);
+        out = recent[0];
+        recent[0].text = text;
+        recent[0].len = len;
+        recent[0].plan = p;
+        p->refs++;
+        return p;
+    }
 };
 
 // The scratch records of the evaluations running on this thread, one per nesting level.
@@ -161,9 +194,15 @@ class ScratchLease {
             t_scratch.records.push_back(std::make_unique<EvalScratch>());
         s_ = t_scratch.records[t_scratch.used++].get();
         s_->wv.argc = 0;
+        s_->wv.high = 0;
     }
     ~ScratchLease() {
-        for (std::string& w : s_->wv.words) trim(w);
+        // Only the words this evaluation filled can have grown: the others were trimmed
+        // when the evaluation that filled them ended.
+        WordVec& wv = s_->wv;
+        size_t filled = (size_t)(wv.high > wv.argc ? wv.high : wv.argc);
+        if (filled > wv.words.size()) filled = wv.words.size();
+        for (size_t i = 0; i < filled; i++) trim(wv.words[i]);
         if (s_->wv.words.size() > kKeepWords) s_->wv.words.resize(kKeepWords);
         if (s_->wv.argv.capacity() > kKeepWords + 1) std::vector<char*>().swap(s_->wv.argv);
         trim(s_->tok);
@@ -611,17 +650,81 @@ void initParserRange(dovekParser* p, const char* text, int len) {
     p->end = text - 1;
 }
 
-int evalBody(dovekInterp* interp, const char* text, int len, int wordsOnly, int keepVars) {
-    const char* textEnd = text + len;
-    dovekParser p;
-    initParserRange(&p, text, len);
-    ScratchLease lease;
-    WordVec& wv = (*lease).wv;
-    std::string& tok = (*lease).tok;
-    std::string& piece = (*lease).piece;
+// The value of a plain variable (no subscript, no indirection) as a word piece: a view of
+// its text in *pc/*pn, or of `piece` when it had to be built (a struct field, a dict).
+// Answers 0, -1 when there is no such variable (nothing reported yet), or 1 after a failed
+// field read. *ranCode is set when a command ran to build the piece.
+int plainVarPiece(dovekInterp* interp, const char* name, std::string& piece, const char** pc,
+                  size_t* pn, bool* ranCode) {
+    dovekVar* v = dovekGetVar(interp, name, -1);
+    if (!v) return -1;
+    if (v->type == VT_FIELD) {
+        *ranCode = true;
+        char w0[] = "item";
+        std::string nm = name;
+        char* av[] = {w0, nm.data(), nullptr};
+        int rc = runHelper(interp, dovekCommandStructItem, "->", 2, av);
+        if (rc < 0) {
+            // Without the struct module: the field's text up to its width.
+            piece.clear();
+            if (v->size > 0)
+                dovekMemReadText(piece, dovekMemParseAddress(v->val), (size_t)v->size);
+        } else if (rc != 0) {
+            return 1;
+        } else {
+            piece = dovekResultText(interp);
+        }
+    } else if (v->type == VT_DICT && dovekDictToString) {
+        *ranCode = true;
+        char* d = dovekDictToString(interp, v);
+        piece = d ? d : "";
+        free(d);
+    } else {
+        *pc = v->val ? v->val : "";
+        *pn = strlen(*pc);
+        return 0;
+    }
+    *pc = piece.c_str();
+    *pn = piece.size();
+    return 0;
+}
+
+// A bracketed command of n characters at start, as a word piece: the result, viewed in
+// *pc/*pn. Answers -1 to go on, or the code the evaluation ends with.
+int bracketPiece(dovekInterp* interp, const char* start, int n, int& code, const char** pc,
+                 size_t* pn) {
+    int c;
+    if (n > 0 && isdigit((unsigned char)start[0])) {
+        dovekSetResult(interp, start, n);
+        c = DOVEK_OK;
+    } else {
+        c = evalRange(interp, n > 0 ? start : "", n > 0 ? n : 0, 0, 0);
+    }
+    if (c != DOVEK_OK && c != DOVEK_RETURN && c != DOVEK_BREAK) return c;
+    interp->nested_code = c;
+    code = c;
+    *pc = dovekResultText(interp);
+    *pn = strlen(*pc);
+    return -1;
+}
+
+// The evaluator's state between two tokens besides the parser and the words.
+struct LiveState {
     int code = DOVEK_OK;
     bool expand = false;
     int prevtype = PT_EOL;
+};
+
+// The evaluation loop over the tokens of text, from wherever the parser p stands.
+int evalLive(dovekInterp* interp, const char* text, int len, dovekParser& p, EvalScratch& scratch,
+             LiveState st, int wordsOnly, int keepVars) {
+    const char* textEnd = text + len;
+    WordVec& wv = scratch.wv;
+    std::string& tok = scratch.tok;
+    std::string& piece = scratch.piece;
+    int code = st.code;
+    bool expand = st.expand;
+    int prevtype = st.prevtype;
     // The piece to add to the words: a view of the token text, a variable's value or the
     // result (no copy), or of `piece` when it had to be built.
     const char* pc = nullptr;
@@ -732,49 +835,18 @@ int evalBody(dovekInterp* interp, const char* text, int len, int wordsOnly, int 
                 }
                 piece = elem;
             } else {
-                dovekVar* v = dovekGetVar(interp, tok.c_str(), -1);
-                if (!v) {
+                bool ran = false;
+                int rc = plainVarPiece(interp, tok.c_str(), piece, &pc, &pn, &ran);
+                if (rc < 0) {
                     noVariable(interp, text, textEnd, tokStart, tok.c_str(), false);
                     return DOVEK_ERROR;
                 }
-                if (v->type == VT_FIELD) {
-                    char w0[] = "item";
-                    std::string nm = tok;
-                    char* av[] = {w0, nm.data(), nullptr};
-                    int rc = runHelper(interp, dovekCommandStructItem, "->", 2, av);
-                    if (rc < 0) {
-                        // Without the struct module: the field's text up to its width.
-                        piece.clear();
-                        if (v->size > 0)
-                            dovekMemReadText(piece, dovekMemParseAddress(v->val), (size_t)v->size);
-                    } else if (rc != 0) {
-                        return DOVEK_ERROR;
-                    } else {
-                        piece = dovekResultText(interp);
-                    }
-                } else if (v->type == VT_DICT && dovekDictToString) {
-                    char* d = dovekDictToString(interp, v);
-                    piece = d ? d : "";
-                    free(d);
-                } else {
-                    pc = v->val ? v->val : "";
-                    pn = strlen(pc);
-                    built = false;
-                }
+                if (rc != 0) return DOVEK_ERROR;
+                built = false;
             }
         } else if (type == PT_CMD) {
-            int c;
-            if (n > 0 && isdigit((unsigned char)p.start[0])) {
-                dovekSetResult(interp, p.start, n);
-                c = DOVEK_OK;
-            } else {
-                c = evalRange(interp, n > 0 ? p.start : "", n > 0 ? n : 0, 0, 0);
-            }
-            if (c != DOVEK_OK && c != DOVEK_RETURN && c != DOVEK_BREAK) return c;
-            interp->nested_code = c;
-            code = c;
-            pc = dovekResultText(interp);
-            pn = strlen(pc);
+            int c = bracketPiece(interp, p.start, n, code, &pc, &pn);
+            if (c >= 0) return c;
             built = false;
         }
         if (built) {
@@ -807,6 +879,101 @@ int evalBody(dovekInterp* interp, const char* text, int len, int wordsOnly, int 
         }
         prevtype = type;
     }
+}
+
+// Carries on with the ordinary evaluator from a point of a plan.
+int resumeLive(dovekInterp* interp, const char* text, int len, EvalScratch& scratch,
+               const dovekPlanResume& at, int code) {
+    dovekParser p;
+    initParserRange(&p, text, len);
+    p.p = text + at.off;
+    p.len = at.len;
+    p.type = (dovekTokenType)at.type;
+    p.insidequote = at.insidequote;
+    LiveState st;
+    st.code = code;
+    st.prevtype = at.prevtype;
+    return evalLive(interp, text, len, p, scratch, st, 0, 0);
+}
+
+// Runs a text from its plan: each step does what the evaluation loop does for the token it
+// stands for. After every step that ran commands the rest of the text is compared with the
+// plan's copy; should a command have written over it, the ordinary evaluator takes the
+// rest from there, as it would have read it.
+int runPlan(dovekInterp* interp, const char* text, int len, const dovekPlan& plan,
+            EvalScratch& scratch) {
+    WordVec& wv = scratch.wv;
+    const char* copy = plan.text.data();
+    int code = DOVEK_OK;
+    auto unchanged = [&](const dovekPlanResume& at) {
+        return memcmp(text + at.off, copy + at.off, (size_t)(len - at.off)) == 0;
+    };
+    auto add = [&](const dovekPlanStep& s, const char* pc, size_t pn) {
+        if (s.fresh)
+            wv.push().append(pc, pn);
+        else
+            wv.last().append(pc, pn);
+    };
+    for (const dovekPlanStep* s = plan.steps.data();; s++) {
+        if (s->tag) interp->result_tag = 0;
+        switch (s->kind) {
+        case PLAN_TAG:
+            interp->result_tag = 0;
+            break;
+        case PLAN_LIT:
+            add(*s, copy + s->off, (size_t)s->len);
+            break;
+        case PLAN_VAR: {
+            const char* name = plan.names.data() + s->name;
+            const char* pc = nullptr;
+            size_t pn = 0;
+            bool ran = false;
+            int rc = plainVarPiece(interp, name, scratch.piece, &pc, &pn, &ran);
+            if (rc < 0) {
+                noVariable(interp, text, text + len, text + s->off, name, false);
+                return DOVEK_ERROR;
+            }
+            if (rc != 0) return DOVEK_ERROR;
+            add(*s, pc, pn);
+            if (ran && !unchanged(s->at)) return resumeLive(interp, text, len, scratch, s->at, code);
+            break;
+        }
+        case PLAN_CMD: {
+            const char* pc = nullptr;
+            size_t pn = 0;
+            int c = bracketPiece(interp, text + s->off, s->len, code, &pc, &pn);
+            if (c >= 0) return c;
+            add(*s, pc, pn);
+            if (!unchanged(s->at)) return resumeLive(interp, text, len, scratch, s->at, code);
+            break;
+        }
+        case PLAN_DISPATCH: {
+            Flow f = dispatch(interp, wv, code);
+            wv.argc = 0;
+            if (f == END) return code;
+            if (!unchanged(s->at)) return resumeLive(interp, text, len, scratch, s->at, code);
+            break;
+        }
+        case PLAN_END:
+            return code;
+        case PLAN_LIVE:
+            return resumeLive(interp, text, len, scratch, s->at, code);
+        }
+    }
+}
+
+int evalBody(dovekInterp* interp, const char* text, int len, int wordsOnly, int keepVars) {
+    ScratchLease lease;
+    if (!wordsOnly && !keepVars && dovekPlansOn) {
+        dovekPlanRef plan((*lease).planFor(text, len));
+        if (plan) {
+            dovekPlanRunCount++;
+            return runPlan(interp, text, len, *plan.get(), *lease);
+        }
+    }
+    dovekParser p;
+    initParserRange(&p, text, len);
+    return evalLive(interp, text, len, p, *lease, LiveState(), wordsOnly, keepVars);
 }
 
 // dovekEval over the len characters at text (len 0: nothing to do, the result is left).

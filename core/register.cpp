@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "commands/commands.h"
 #include "core/host.h"
@@ -460,10 +462,17 @@ const int dovekBuiltinCommandCount =
 
 dovekCmdFunc dovekBuiltinHandler(const dovekBuiltinCommand& row) {
     if (row.func) return row.func;
-    for (int t = 0; t < dovekModuleCommandTableCount; t++)
-        for (const dovekBuiltinCommand* m = dovekModuleCommandTables[t]; m->name; m++)
-            if (strcmp(m->name, row.name) == 0) return m->func;
-    return nullptr;
+    // Every module row by name, made once: each interpreter (the preprocessor makes one of
+    // its own) asks for all of them. The first module naming a command gives its handler.
+    static const std::unordered_map<std::string_view, dovekCmdFunc> byName = [] {
+        std::unordered_map<std::string_view, dovekCmdFunc> m;
+        for (int t = 0; t < dovekModuleCommandTableCount; t++)
+            for (const dovekBuiltinCommand* r = dovekModuleCommandTables[t]; r->name; r++)
+                m.emplace(r->name, r->func);
+        return m;
+    }();
+    auto it = byName.find(row.name);
+    return it == byName.end() ? nullptr : it->second;
 }
 
 int dovekRegisterCommands(dovekInterp* interp, unsigned short noExit) {
