@@ -3,7 +3,7 @@
 # variable, then `string length`, in dovek-run and in tclsh, side by side in one run. Each
 # is timed with a while loop counting in a variable at the top level (the same script in
 # both languages), then dovek-run with `loop` and tclsh inside a procedure (each one's
-# cheapest counted loop). Best of three runs each.
+# cheapest counted loop).
 # Not part of the tests: timings depend on the machine.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,22 +20,32 @@ sed -e "s/@COUNT@/$count/" -e "s/@LOOP@/loop $count {append s abcdefghij}/" \
 echo "$count appends; lengths: dovek $("$runner" "$work/while.dvk") $("$runner" "$work/loop.dvk")," \
     "tclsh $(tclsh "$here/append.tcl" "$count") $(tclsh "$here/append.tcl" "$count" proc)"
 
-# Wall time of the best of three runs of a command, in seconds.
-best_of_three() {
-    best=""
-    for run in 1 2 3; do
-        start=$(date +%s.%N)
-        "$@" > /dev/null
-        end=$(date +%s.%N)
-        t=$(echo "$end - $start" | bc)
-        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
-    done
-    echo "$best"
+# The four commands run in turns, RUNS times each (default 9), so that the load of a shared
+# machine falls on all of them alike; each gets its best and its median wall time.
+runs=${RUNS:-9}
+wall() {
+    start=$(date +%s%N)
+    "$@" > /dev/null
+    end=$(date +%s%N)
+    echo $(( (end - start) / 1000 ))  # microseconds
 }
-
-dw=$(best_of_three "$runner" "$work/while.dvk")
-tw=$(best_of_three tclsh "$here/append.tcl" "$count")
-dl=$(best_of_three "$runner" "$work/loop.dvk")
-tp=$(best_of_three tclsh "$here/append.tcl" "$count" proc)
-echo "while loop:    dovek-run $dw s   tclsh $tw s   ratio $(echo "scale=2; $dw / $tw" | bc)"
-echo "cheapest loop: dovek-run $dl s   tclsh $tp s   ratio $(echo "scale=2; $dl / $tp" | bc)"
+: > "$work/dw"; : > "$work/tw"; : > "$work/dl"; : > "$work/tp"
+run=0
+while [ "$run" -lt "$runs" ]; do
+    wall "$runner" "$work/while.dvk" >> "$work/dw"
+    wall tclsh "$here/append.tcl" "$count" >> "$work/tw"
+    wall "$runner" "$work/loop.dvk" >> "$work/dl"
+    wall tclsh "$here/append.tcl" "$count" proc >> "$work/tp"
+    run=$((run + 1))
+done
+best() { sort -n "$1" | head -n 1; }
+median() { sort -n "$1" | sed -n "$(( (runs + 1) / 2 ))p"; }
+seconds() { echo "scale=4; $1 / 1000000" | bc; }
+ratio() { echo "scale=2; $1 / $2" | bc; }
+report() {  # label, dovek file, tclsh file
+    db=$(best "$2"); tb=$(best "$3"); dm=$(median "$2"); tm=$(median "$3")
+    echo "$1 best: dovek-run $(seconds "$db") s  tclsh $(seconds "$tb") s  ratio $(ratio "$db" "$tb");" \
+         "median: $(seconds "$dm") s  $(seconds "$tm") s  ratio $(ratio "$dm" "$tm")"
+}
+report "while loop:   " "$work/dw" "$work/tw"
+report "cheapest loop:" "$work/dl" "$work/tp"

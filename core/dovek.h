@@ -279,6 +279,9 @@ dovekVar* dovekFindVarInFrame(dovekCallFrame* frame, const char* name);
 
 // 0 ok, 1 failure (see the variable rules). A fourth argument is accepted and ignored.
 int dovekSetVar(dovekInterp* interp, const char* name, const char* value, int ignored = 0);
+// dovekSetVar for a caller that has just looked the name up: v is what
+// dovekGetVar(interp, name, -1) answered, with nothing run since (NULL: no such variable).
+int dovekSetVarFound(dovekInterp* interp, dovekVar* v, const char* name, const char* value);
 // 1 removed, 0 not found or refused (only auto, struct and field records are removed).
 int dovekUnsetVar(dovekInterp* interp, const char* name);
 // 0 ok, 1 failure ("const: Variable '%s' already exists ..." without replace).

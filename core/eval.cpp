@@ -114,12 +114,16 @@ struct CallTraceEntry {
     ~CallTraceEntry() { pop(); }
 };
 
+// A word buffer grown past this many bytes is given back when its evaluation ends.
+constexpr size_t kLargeWord = 4096;
+
 // The command being assembled: words kept from command to command.
 struct WordVec {
     std::vector<std::string> words;
     std::vector<char*> argv;
     int argc = 0;
-    int high = 0;  // the most words any command of the running evaluation was built with
+    int high = 0;       // the most words any command of the running evaluation was built with
+    bool grown = false;  // a word built since the evaluation began holds a large block
     std::string& push() {
         if ((size_t)argc == words.size())
             words.emplace_back();
@@ -131,7 +135,11 @@ struct WordVec {
     char** build() {
         if (argc > high) high = argc;
         argv.resize((size_t)argc + 1);
-        for (int i = 0; i < argc; i++) argv[(size_t)i] = words[(size_t)i].data();
+        for (int i = 0; i < argc; i++) {
+            std::string& w = words[(size_t)i];
+            if (w.capacity() > kLargeWord) grown = true;
+            argv[(size_t)i] = w.data();
+        }
         argv[(size_t)argc] = nullptr;
         return argv.data();
     }
@@ -186,7 +194,7 @@ struct ScratchPool {
 thread_local ScratchPool t_scratch;
 
 // Takes this level's scratch record for the lifetime of one evaluation. On the way out a
-// buffer grown past kKeep bytes (a huge word) is released rather than kept.
+// buffer grown past kLargeWord bytes (a huge word) is released rather than kept.
 class ScratchLease {
  public:
     ScratchLease() {
@@ -195,14 +203,18 @@ class ScratchLease {
         s_ = t_scratch.records[t_scratch.used++].get();
         s_->wv.argc = 0;
         s_->wv.high = 0;
+        s_->wv.grown = false;
     }
     ~ScratchLease() {
-        // Only the words this evaluation filled can have grown: the others were trimmed
-        // when the evaluation that filled them ended.
+        // Only the words this evaluation filled can have grown (the others were trimmed
+        // when the evaluation that filled them ended), and of those built into commands,
+        // only when one was seen large. Words of an unfinished command are looked at.
         WordVec& wv = s_->wv;
-        size_t filled = (size_t)(wv.high > wv.argc ? wv.high : wv.argc);
-        if (filled > wv.words.size()) filled = wv.words.size();
-        for (size_t i = 0; i < filled; i++) trim(wv.words[i]);
+        if (wv.grown || wv.argc > 0) {
+            size_t filled = (size_t)(wv.high > wv.argc ? wv.high : wv.argc);
+            if (filled > wv.words.size()) filled = wv.words.size();
+            for (size_t i = 0; i < filled; i++) trim(wv.words[i]);
+        }
         if (s_->wv.words.size() > kKeepWords) s_->wv.words.resize(kKeepWords);
         if (s_->wv.argv.capacity() > kKeepWords + 1) std::vector<char*>().swap(s_->wv.argv);
         trim(s_->tok);
@@ -214,10 +226,9 @@ class ScratchLease {
     EvalScratch& operator*() const { return *s_; }
 
  private:
-    static constexpr size_t kKeep = 4096;
     static constexpr size_t kKeepWords = 64;
     static void trim(std::string& s) {
-        if (s.capacity() > kKeep) std::string().swap(s);
+        if (s.capacity() > kLargeWord) std::string().swap(s);
     }
     EvalScratch* s_;
 };
@@ -225,27 +236,26 @@ class ScratchLease {
 // ---------------------------------------------------------------------------------------
 // The native stack guard.
 
-thread_local char* t_stackLow = nullptr;
-thread_local size_t t_stackReserve = 0;
+// The lowest frame address an evaluation may start at on this thread: the stack's low end
+// plus the reserve kept for the handlers and library calls below the last evaluation.
+// Null while unknown (no check then).
+thread_local char* t_stackLimit = nullptr;
 thread_local bool t_stackKnown = false;
 
-bool stackNearlyExhausted() {
-    if (!t_stackKnown) {
-        t_stackKnown = true;
-        pthread_attr_t a;
-        if (pthread_getattr_np(pthread_self(), &a) == 0) {
-            void* addr = nullptr;
-            size_t size = 0;
-            if (pthread_attr_getstack(&a, &addr, &size) == 0 && addr && size) {
-                t_stackLow = (char*)addr;
-                t_stackReserve = DOVEK_STACK_RESERVE < size / 4 ? DOVEK_STACK_RESERVE : size / 4;
-            }
-            pthread_attr_destroy(&a);
-        }
-    }
-    if (!t_stackLow) return false;
-    char* here = (char*)__builtin_frame_address(0);
-    return here < t_stackLow + t_stackReserve;
+__attribute__((noinline)) void learnStack() {
+    t_stackKnown = true;
+    pthread_attr_t a;
+    if (pthread_getattr_np(pthread_self(), &a) != 0) return;
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&a, &addr, &size) == 0 && addr && size)
+        t_stackLimit = (char*)addr + (DOVEK_STACK_RESERVE < size / 4 ? DOVEK_STACK_RESERVE : size / 4);
+    pthread_attr_destroy(&a);
+}
+
+inline bool stackNearlyExhausted() {
+    if (__builtin_expect(!t_stackKnown, 0)) learnStack();
+    return (char*)__builtin_frame_address(0) < t_stackLimit;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -906,7 +916,7 @@ int runPlan(dovekInterp* interp, const char* text, int len, const dovekPlan& pla
     const char* copy = plan.text.data();
     int code = DOVEK_OK;
     auto unchanged = [&](const dovekPlanResume& at) {
-        return memcmp(text + at.off, copy + at.off, (size_t)(len - at.off)) == 0;
+        return at.off >= len || memcmp(text + at.off, copy + at.off, (size_t)(len - at.off)) == 0;
     };
     auto add = [&](const dovekPlanStep& s, const char* pc, size_t pn) {
         if (s.fresh)
@@ -1002,6 +1012,9 @@ int evalRange(dovekInterp* interp, const char* text, int len, int wordsOnly, int
 }
 
 }  // namespace
+
+thread_local bool dovekPlansOn = true;
+thread_local unsigned long long dovekPlanRunCount = 0;
 
 int dovekNativeStackLow() { return stackNearlyExhausted() ? 1 : 0; }
 

@@ -181,6 +181,4 @@ dovekPlan* dovekPlanFor(const char* text, int len) {
     return nullptr;
 }
 
-thread_local unsigned long long dovekPlanRunCount = 0;
 
-thread_local bool dovekPlansOn = true;

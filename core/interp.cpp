@@ -223,7 +223,7 @@ dovekCmd* dovekGetCommand(dovekInterp* interp, const char* name) {
         const char* bare = stripGlobalPrefix(name);
         int& slot = t_lookupSlot[lookupHash(bare)];
         if (slot > 0 && slot <= interp->count && interp->commands[slot - 1].name &&
-            nameOrder(interp->commands[slot - 1].name, bare) == 0)
+            strcmp(interp->commands[slot - 1].name, bare) == 0)
             return &interp->commands[slot - 1];
         int i = dovekFindCommand(interp->commands, interp->count, name);
         if (i) slot = i;

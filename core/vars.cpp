@@ -472,7 +472,11 @@ int dovekSetVarIsPointer(dovekInterp* interp, const char* name, int on) {
 
 int dovekSetVar(dovekInterp* interp, const char* name, const char* value, int) {
     if (!interp || !name || !*name || !interp->callframe) return 1;
-    dovekVar* v = dovekGetVar(interp, name, -1);
+    return dovekSetVarFound(interp, dovekGetVar(interp, name, -1), name, value);
+}
+
+int dovekSetVarFound(dovekInterp* interp, dovekVar* v, const char* name, const char* value) {
+    if (!interp || !name || !*name || !interp->callframe) return 1;
     if (!value) value = "";
     if (v) {
         if (v->type != VT_AUTO) {

@@ -48,6 +48,11 @@ const char* skip_prefix(const char* p, char zero_letter, char amp_letter) {
 int ParseInteger(dovekInterp* /*interp*/, const char* text, int64_t* out) {
   if (out) *out = 0;
   if (!text) return 0;
+  int64_t plain;
+  if (ParsePlainDecimal(text, &plain)) {
+    if (out) *out = plain;
+    return 0;
+  }
   int64_t value = 0;
   char c0 = text[0];
   char c1 = c0 ? lower(text[1]) : '\0';

@@ -21,6 +21,24 @@ struct dovekInterp;
 // 0 with out 0. The interpreter is not used.
 int ParseInteger(dovekInterp* interp, const char* text, int64_t* out);
 
+// A text that is only an optional sign and 1 to 18 decimal digits: its value in *out
+// (what ParseInteger gives for it, and numtype classes it as an integer). Answers false for
+// any other text, *out untouched. Counters and bounds take this way.
+inline bool ParsePlainDecimal(const char* text, int64_t* out) {
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    int64_t v = 0;
+    int n = 0;
+    for (; *p >= '0' && *p <= '9'; p++, n++) {
+        if (n == 18) return false;  // longer: the general reader's wrapping applies
+        v = v * 10 + (*p - '0');
+    }
+    if (*p || n == 0) return false;
+    *out = negative ? -v : v;
+    return true;
+}
+
 // Blanks, one "0x"/"&h", then the hex digits up to the first other character: more than 16
 // digits or none give 0; otherwise their 64-bit pattern (the 16th digit lands in the sign bit).
 int64_t hextoi64(const char* text);

@@ -217,15 +217,19 @@ int dovekCommandIncr(dovekInterp* interp, int argc, char** argv, void*) {
     int64_t v = 0;
     if (ParseInteger(interp, valueText, &v)) return reportUnknownType(interp, cmd, valueText);
     v = step(v);
-    std::string text = isUnsigned ? fmtUnsigned((uint64_t)v) : fmtSigned(v);
+    char text[24];
+    auto end = isUnsigned ? std::to_chars(text, text + sizeof text - 1, (uint64_t)v)
+                          : std::to_chars(text, text + sizeof text - 1, v);
+    *end.ptr = 0;
     if (kind == Kind::Field) {
-        int rc = dovekFieldWrite(interp, var, text.c_str());
+        int rc = dovekFieldWrite(interp, var, text);
         if (rc) return rc;
     } else if (var) {
-        int rc = dovekSetVar(interp, name, text.c_str());
+        // Nothing has run since the lookup above: the record found then is the one to set.
+        int rc = dovekSetVarFound(interp, var, name, text);
         if (rc) return rc;
     }  // a number given as the name is not stored
-    dovekSetResult(interp, text.c_str(), (int)text.size());
+    dovekSetResult(interp, text, (int)(end.ptr - text));
     return DOVEK_OK;
 }
 

@@ -88,6 +88,11 @@ int dovekCommandRelational(dovekInterp* interp, int argc, char** argv, void*) {
     Relation rel = relationOfSymbol(argv[0]);
     const char* a = argv[1];
     const char* b = argv[2];
+    int64_t ia, ib;
+    if (ParsePlainDecimal(a, &ia) && ParsePlainDecimal(b, &ib)) {  // two plain integers
+        int cmp = isUnsigned ? order((uint64_t)ia, (uint64_t)ib) : order(ia, ib);
+        return dovekSetResult(interp, holds(rel, cmp) ? "1" : "0", 1);
+    }
     int ta = numtype(a);
     int tb = ta ? numtype(b) : 0;
     int cmp;

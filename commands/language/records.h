@@ -5,7 +5,16 @@
 
 // Looked at through links, on the record that owns the value.
 enum class dovekRecordKind { None, Plain, Field, Root };
-dovekRecordKind dovekKindOf(dovekVar* var);
+dovekRecordKind dovekKindOfLinked(dovekVar* var);
+// A record without links owns its value: its own type tells (asked on every append and
+// step, so answered here without a call).
+inline dovekRecordKind dovekKindOf(dovekVar* var) {
+    if (!var) return dovekRecordKind::None;
+    if (var->parent) return dovekKindOfLinked(var);
+    if (var->type == VT_STRUCT) return dovekRecordKind::Root;
+    if (var->type == VT_FIELD) return dovekRecordKind::Field;
+    return dovekRecordKind::Plain;
+}
 
 // Reports that a struct's root cannot be changed; answers 1.
 int dovekRefuseStructRoot(dovekInterp* interp, const char* cmd, const char* name);

@@ -234,7 +234,7 @@ int dovekCommandAppend(dovekInterp* interp, int argc, char** argv, void*) {
     if (argc < 3) return dovekArgCountError(interp, argc, argv);
     int last = argc - 1;
     bool wantValue = false;
-    if (strcmp(argv[last], "-return") == 0) {
+    if (argv[last][0] == '-' && strcmp(argv[last], "-return") == 0) {
         wantValue = true;
         last--;
     }

@@ -40,6 +40,25 @@ TEST(NumTextRead, ParseIntegerRadixPrefixes) {
   EXPECT_EQ(out, 0);
 }
 
+TEST(NumTextRead, PlainDecimalsReadAsTheGeneralReaderDoes) {
+  // The short way must take only texts the general readers read the same way.
+  const char* plain[] = {"0", "7", "-0", "+5", "007", "-42", "200000",
+                         "999999999999999999", "-999999999999999999"};
+  for (const char* t : plain) {
+    int64_t fast = 99;
+    ASSERT_TRUE(ParsePlainDecimal(t, &fast)) << t;
+    EXPECT_EQ(fast, (int64_t)std::strtoll(t, nullptr, 10)) << t;
+    EXPECT_EQ(numtype(t), 1) << t;
+  }
+  const char* other[] = {"", "-", "+", " 5", "5 ", "1.0", "0x1", "0b1", "&h1", "1e3",
+                         "12abc", "9999999999999999999", "--1", "1-"};
+  for (const char* t : other) {
+    int64_t fast = 99;
+    EXPECT_FALSE(ParsePlainDecimal(t, &fast)) << t;
+    EXPECT_EQ(fast, 99) << t;
+  }
+}
+
 TEST(NumTextRead, HexBinaryOctalReaders) {
   struct Case { int64_t got; int64_t want; } cases[] = {
       {hextoi64("0x"), 0},         {hextoi64("0xZZ"), 0},   {hextoi64("0x12zz"), 18},
