@@ -163,14 +163,15 @@ struct EvalScratch {
     ~EvalScratch() {
         for (Recent& r : recent) dovekPlanRef::release(r.plan);
     }
-    // The plan for text, held by one of the two entries; nullptr to evaluate live.
-    dovekPlan* planFor(const char* text, int len) {
+    // The plan for text, held by one of the two entries when remember is set (nullptr: to
+    // be evaluated live).
+    dovekPlan* planFor(const char* text, int len, bool remember) {
         for (Recent& r : recent)
             if (r.text == text && r.len == len && r.plan &&
                 memcmp(r.plan->text.data(), text, (size_t)len) == 0)
                 return r.plan;
         dovekPlan* p = dovekPlanFor(text, len);
-        if (!p) return nullptr;
+        if (!p || !remember) return p;
         Recent& out = recent[1];
         dovekPlanRef::release(out.plan);
         out = recent[0];
@@ -192,6 +193,10 @@ struct ScratchPool {
     size_t used = 0;
 };
 thread_local ScratchPool t_scratch;
+
+// Only this many nesting levels keep their recent plans: deeper levels (deep recursion)
+// find theirs through the cache, so held plans stay few however deep evaluations nest.
+constexpr size_t kRecentLevels = 64;
 
 // Takes this level's scratch record for the lifetime of one evaluation. On the way out a
 // buffer grown past kLargeWord bytes (a huge word) is released rather than kept.
@@ -224,6 +229,7 @@ class ScratchLease {
     ScratchLease(const ScratchLease&) = delete;
     ScratchLease& operator=(const ScratchLease&) = delete;
     EvalScratch& operator*() const { return *s_; }
+    size_t level() const { return t_scratch.used - 1; }
 
  private:
     static constexpr size_t kKeepWords = 64;
@@ -975,7 +981,7 @@ int runPlan(dovekInterp* interp, const char* text, int len, const dovekPlan& pla
 int evalBody(dovekInterp* interp, const char* text, int len, int wordsOnly, int keepVars) {
     ScratchLease lease;
     if (!wordsOnly && !keepVars && dovekPlansOn) {
-        dovekPlanRef plan((*lease).planFor(text, len));
+        dovekPlanRef plan((*lease).planFor(text, len, lease.level() < kRecentLevels));
         if (plan) {
             dovekPlanRunCount++;
             return runPlan(interp, text, len, *plan.get(), *lease);
