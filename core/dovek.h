@@ -197,6 +197,15 @@ int dovekFreeInterp(dovekInterp* interp);
 // NUL-terminated text. len >= 1: exactly len bytes (NULs included) plus a terminator.
 // Answers 0.
 int dovekSetResult(dovekInterp* interp, const char* text, int len = 0);
+// dovekSetResult(interp, ""), without the call where a result block exists.
+inline void dovekClearResult(dovekInterp* interp) {
+    if (interp && interp->result) {
+        interp->result[0] = 0;
+        interp->result_len = 0;
+    } else {
+        dovekSetResult(interp, "");
+    }
+}
 // The result text, or "" when it is absent (borrowed).
 inline const char* dovekResultText(const dovekInterp* interp) {
     return interp && interp->result ? interp->result : "";
@@ -292,7 +301,14 @@ int dovekSetVarType(dovekInterp* interp, const char* name, int type);
 int dovekSetVarSize(dovekInterp* interp, const char* name, int size);
 int dovekSetVarIsPointer(dovekInterp* interp, const char* name, int on);
 // Copies var's value into every record along its parent chain (marking each changed).
-void dovekPropagateLinks(dovekVar* var);
+void dovekPropagateLinksChain(dovekVar* var);
+inline void dovekPropagateLinks(dovekVar* var) {
+    if (var && !var->parent) {
+        var->changed = 1;  // no link to pass the value along
+        return;
+    }
+    dovekPropagateLinksChain(var);
+}
 // 1 when text (after an optional "$") looks like name(subscript).
 int dovekIsArrayRef(const char* text);
 // Class of a value ("empty", "float", "hexint", "binary", "octal", "integer", "int64",

@@ -271,7 +271,7 @@ int evalRange(dovekInterp* interp, const char* text, int len, int wordsOnly, int
 
 bool isNumberWord(const char* w) {
     unsigned char c = (unsigned char)w[0];
-    if (!(isdigit(c) || c == '.' || c == '+' || c == '-')) return false;
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-')) return false;
     return isnumber(w) != 0;
 }
 
@@ -1005,7 +1005,7 @@ int evalRange(dovekInterp* interp, const char* text, int len, int wordsOnly, int
     }
     DepthGuard depth;
     _global_line = __LINE__;
-    dovekSetResult(interp, "");
+    dovekClearResult(interp);
     try {
         return evalBody(interp, text, len, wordsOnly, keepVars);
     } catch (const std::exception& e) {

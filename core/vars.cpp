@@ -304,7 +304,7 @@ void dovekRefreshLink(dovekInterp* interp, dovekVar* var) {
     }
 }
 
-void dovekPropagateLinks(dovekVar* var) {
+void dovekPropagateLinksChain(dovekVar* var) {
     if (!var) return;
     const char* value = var->val ? var->val : "";
     for (dovekVar* r = var; r->parent; r = r->parent) {

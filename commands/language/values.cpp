@@ -257,7 +257,10 @@ int dovekCommandAppend(dovekInterp* interp, int argc, char** argv, void*) {
         }
     }
     dovekPropagateLinks(v);
-    dovekSetResult(interp, wantValue ? v->val : "");
+    if (wantValue)
+        dovekSetResult(interp, v->val);
+    else
+        dovekClearResult(interp);
     return DOVEK_OK;
 }
 
