@@ -208,9 +208,14 @@ int dovekAppendVal(dovekVar* var, const char* text, size_t n) {
 
 dovekVar* dovekFindVarInFrame(dovekCallFrame* frame, const char* name) {
     if (!frame || !name || !*name) return nullptr;
-    char first = name[0];
-    for (dovekVar* v = frame->variables; v; v = v->next)
-        if (v->name && v->name[0] == first && strcmp(v->name, name) == 0) return v;
+    // The first two characters sift the list in line (name is not empty, so a record whose
+    // first character matches has a second one, maybe its terminator, to look at).
+    char first = name[0], second = name[1];
+    for (dovekVar* v = frame->variables; v; v = v->next) {
+        const char* n = v->name;
+        if (n && n[0] == first && n[1] == second && (!second || strcmp(n + 2, name + 2) == 0))
+            return v;
+    }
     return nullptr;
 }
 
