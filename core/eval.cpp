@@ -655,17 +655,6 @@ Flow dispatch(dovekInterp* interp, WordVec& wv, int& code) {
     return END;
 }
 
-// Sets the tokeniser up over the len characters at text (a whole text, or the inside of
-// a bracketed command within one).
-void initParserRange(dovekParser* p, const char* text, int len) {
-    dovekInitParser(p, nullptr);
-    p->text = text;
-    p->p = text;
-    p->len = len;
-    p->start = text;
-    p->end = text - 1;
-}
-
 // The value of a plain variable (no subscript, no indirection) as a word piece: a view of
 // its text in *pc/*pn, or of `piece` when it had to be built (a struct field, a dict).
 // Answers 0, -1 when there is no such variable (nothing reported yet), or 1 after a failed
@@ -901,7 +890,7 @@ int evalLive(dovekInterp* interp, const char* text, int len, dovekParser& p, Eva
 int resumeLive(dovekInterp* interp, const char* text, int len, EvalScratch& scratch,
                const dovekPlanResume& at, int code) {
     dovekParser p;
-    initParserRange(&p, text, len);
+    dovekInitParserRange(&p, text, len);
     p.p = text + at.off;
     p.len = at.len;
     p.type = (dovekTokenType)at.type;
@@ -933,9 +922,6 @@ int runPlan(dovekInterp* interp, const char* text, int len, const dovekPlan& pla
     for (const dovekPlanStep* s = plan.steps.data();; s++) {
         if (s->tag) interp->result_tag = 0;
         switch (s->kind) {
-        case PLAN_TAG:
-            interp->result_tag = 0;
-            break;
         case PLAN_LIT:
             add(*s, copy + s->off, (size_t)s->len);
             break;
@@ -988,7 +974,7 @@ int evalBody(dovekInterp* interp, const char* text, int len, int wordsOnly, int 
         }
     }
     dovekParser p;
-    initParserRange(&p, text, len);
+    dovekInitParserRange(&p, text, len);
     return evalLive(interp, text, len, p, *lease, LiveState(), wordsOnly, keepVars);
 }
 

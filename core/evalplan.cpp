@@ -65,12 +65,7 @@ dovekPlan* dovekMakePlan(const char* text, int len) {
     plan->text.assign(text, (size_t)len);
     const char* base = plan->text.data();
     dovekParser p;
-    dovekInitParser(&p, nullptr);
-    p.text = base;
-    p.p = base;
-    p.len = len;
-    p.start = base;
-    p.end = base - 1;
+    dovekInitParserRange(&p, base, len);
     // The evaluator's own walk over the tokens, with wordsOnly and keepVars off: the word
     // count and the last token type are all it keeps from one token to the next, and both
     // follow from the text alone.
@@ -101,10 +96,9 @@ dovekPlan* dovekMakePlan(const char* text, int len) {
             break;
         }
         if (type == PT_SEP) {
-            if (tag) {
-                dovekPlanStep s;
-                s.kind = PLAN_TAG;
-                plan->steps.push_back(s);
+            if (tag) {  // never met: after an end of command, blanks belong to that end
+                live(before);
+                break;
             }
             prevtype = PT_SEP;
             continue;

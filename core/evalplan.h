@@ -32,7 +32,6 @@ struct dovekPlanResume {
 };
 
 enum dovekPlanStepKind : uint8_t {
-    PLAN_TAG,       // a new command begins: clears the dict tag (a token that adds nothing)
     PLAN_LIT,       // a literal word piece: the characters off..off+len
     PLAN_VAR,       // a plain variable read: the name at names + name; token at off
     PLAN_CMD,       // a bracketed command: the characters off..off+len

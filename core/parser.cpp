@@ -304,6 +304,15 @@ void dovekInitParser(dovekParser* ps, const char* text) {
     ps->sub_len = 0;
 }
 
+void dovekInitParserRange(dovekParser* ps, const char* text, int len) {
+    dovekInitParser(ps, nullptr);
+    ps->text = text;
+    ps->p = text;
+    ps->len = len;
+    ps->start = text;
+    ps->end = text - 1;
+}
+
 int dovekGetToken(dovekParser* ps) {
     dovekTokenType prev = ps->type;
     ps->has_subscript = 0;

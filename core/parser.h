@@ -36,6 +36,9 @@ struct dovekParser {
 
 // Sets the record up over text (NULL is allowed: the first token is then PT_EOF).
 void dovekInitParser(dovekParser* parser, const char* text);
+// Sets the record up over the len characters at text (a whole text, or the inside of a
+// bracketed command within one); no terminator is needed at text + len.
+void dovekInitParserRange(dovekParser* parser, const char* text, int len);
 
 // Reads the next token: sets start, end, type (and the subscript fields for PT_VAR) and moves
 // the cursor past it. Answers 0, or 1 for a parse error: "$(" or "$)", an unterminated "${",

@@ -25,11 +25,18 @@ namespace {
 
 // Decimal text of an integer (to_chars gives the same digits as "%lld"/"%llu" without the
 // cost of a format call: the increments run it on every step of a counted loop).
+// Writes v and a terminator into buf; answers the length.
+template <typename T>
+size_t writeInteger(char (&buf)[24], T v) {
+    char* end = std::to_chars(buf, buf + sizeof buf - 1, v).ptr;
+    *end = 0;
+    return (size_t)(end - buf);
+}
+
 template <typename T>
 std::string fmtInteger(T v) {
     char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, (size_t)(r.ptr - buf));
+    return std::string(buf, writeInteger(buf, v));
 }
 
 std::string fmtSigned(int64_t v) { return fmtInteger(v); }
@@ -218,9 +225,7 @@ int dovekCommandIncr(dovekInterp* interp, int argc, char** argv, void*) {
     if (ParseInteger(interp, valueText, &v)) return reportUnknownType(interp, cmd, valueText);
     v = step(v);
     char text[24];
-    auto end = isUnsigned ? std::to_chars(text, text + sizeof text - 1, (uint64_t)v)
-                          : std::to_chars(text, text + sizeof text - 1, v);
-    *end.ptr = 0;
+    size_t textLen = isUnsigned ? writeInteger(text, (uint64_t)v) : writeInteger(text, v);
     if (kind == Kind::Field) {
         int rc = dovekFieldWrite(interp, var, text);
         if (rc) return rc;
@@ -229,7 +234,7 @@ int dovekCommandIncr(dovekInterp* interp, int argc, char** argv, void*) {
         int rc = dovekSetVarFound(interp, var, name, text);
         if (rc) return rc;
     }  // a number given as the name is not stored
-    dovekSetResult(interp, text, (int)(end.ptr - text));
+    dovekSetResult(interp, text, (int)textLen);
     return DOVEK_OK;
 }
 

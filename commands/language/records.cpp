@@ -1,7 +1,7 @@
 // Kinds of records for the commands that rewrite value texts.
 #include "commands/language/records.h"
 
-dovekRecordKind dovekKindOfLinked(dovekVar* var) {
+dovekRecordKind dovekKindOfRecord(dovekVar* var) {
     if (!var) return dovekRecordKind::None;
     dovekVar* owner = dovekVarOwner(var);
     if (var->type == VT_STRUCT || owner->type == VT_STRUCT) return dovekRecordKind::Root;

@@ -5,15 +5,13 @@
 
 // Looked at through links, on the record that owns the value.
 enum class dovekRecordKind { None, Plain, Field, Root };
-dovekRecordKind dovekKindOfLinked(dovekVar* var);
-// A record without links owns its value: its own type tells (asked on every append and
-// step, so answered here without a call).
+dovekRecordKind dovekKindOfRecord(dovekVar* var);
+// The common case, a plain record without links, is answered in line (asked on every
+// append and step); all others by the full rule.
 inline dovekRecordKind dovekKindOf(dovekVar* var) {
-    if (!var) return dovekRecordKind::None;
-    if (var->parent) return dovekKindOfLinked(var);
-    if (var->type == VT_STRUCT) return dovekRecordKind::Root;
-    if (var->type == VT_FIELD) return dovekRecordKind::Field;
-    return dovekRecordKind::Plain;
+    if (var && !var->parent && var->type != VT_STRUCT && var->type != VT_FIELD)
+        return dovekRecordKind::Plain;
+    return dovekKindOfRecord(var);
 }
 
 // Reports that a struct's root cannot be changed; answers 1.
